@@ -1,0 +1,2 @@
+# Clip functions for the converter's scripts. The encoder provides them
+# natively; this file marks where further script functions would go.

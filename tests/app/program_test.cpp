@@ -1,0 +1,87 @@
+// Starts the staged program as a user would and watches its windows.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/singleapplication.h"
+#include "support/testsupport.h"
+
+namespace {
+
+SingleApplication* g_app = nullptr;
+QString g_key;
+
+constexpr int kWindowTimeoutMs = 20000;
+
+TEST(StagedProgram, ReachesItsEventLoopWithTheMainWindow)
+{
+    testsupport::StageCopy stage;
+    testsupport::ProgramRun run(stage.path(), stage.path(), testsupport::uniqueInstanceKey());
+    EXPECT_TRUE(testsupport::waitForWindow(run.pid(), "Zelmo MTS Converter", kWindowTimeoutMs))
+        << run.output().toStdString();
+    EXPECT_TRUE(run.running());
+}
+
+TEST(StagedProgram, MissingSkinsWarnsAndEndsWithZero)
+{
+    testsupport::StageCopy stage;
+    ASSERT_TRUE(stage.remove("skins"));
+    testsupport::ProgramRun run(stage.path(), stage.path(), testsupport::uniqueInstanceKey());
+    ASSERT_TRUE(testsupport::waitForWindow(run.pid(), "Error", kWindowTimeoutMs));
+    EXPECT_FALSE(testsupport::waitForWindow(run.pid(), "Zelmo MTS Converter", 500));
+    ASSERT_TRUE(testsupport::pressKeyInWindow(run.pid(), "Error", "Return"));
+    ASSERT_TRUE(run.waitForExit(10000));
+    EXPECT_EQ(run.exitCode(), 0);
+}
+
+TEST(StagedProgram, StartedFromAnotherFolderStopsAtTheFirstItem)
+{
+    testsupport::StageCopy stage;
+    QTemporaryDir elsewhere;
+    testsupport::ProgramRun run(stage.path(), elsewhere.path(), testsupport::uniqueInstanceKey());
+    ASSERT_TRUE(testsupport::waitForWindow(run.pid(), "Error", kWindowTimeoutMs));
+    ASSERT_TRUE(testsupport::pressKeyInWindow(run.pid(), "Error", "Return"));
+    ASSERT_TRUE(run.waitForExit(10000));
+    EXPECT_EQ(run.exitCode(), 0);
+}
+
+TEST(SingleInstance, SecondStartHandsItsMessageOverOnceAndEnds)
+{
+    ASSERT_FALSE(g_app->otherInstanceRunning());
+    QStringList received;
+    auto connection = QObject::connect(g_app, &SingleApplication::messageAvailable,
+                                       [&received](const QString& m) { received << m; });
+    testsupport::StageCopy stage;
+    testsupport::ProgramRun second(stage.path(), stage.path(), g_key);
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    testsupport::spin(2 * SingleApplication::kPollIntervalMs + 500);
+    QObject::disconnect(connection);
+    EXPECT_EQ(received, QStringList{"message from other instance."});
+}
+
+TEST(SingleInstance, StartAfterAKilledInstanceIsNotLockedOut)
+{
+    const QString key = testsupport::uniqueInstanceKey();
+    testsupport::StageCopy stage;
+    {
+        testsupport::ProgramRun first(stage.path(), stage.path(), key);
+        ASSERT_TRUE(testsupport::waitForWindow(first.pid(), "Zelmo MTS Converter", kWindowTimeoutMs));
+        first.kill();  // SIGKILL: the segment is left behind
+    }
+    testsupport::ProgramRun again(stage.path(), stage.path(), key);
+    EXPECT_TRUE(testsupport::waitForWindow(again.pid(), "Zelmo MTS Converter", kWindowTimeoutMs));
+    EXPECT_TRUE(again.running());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    g_key = testsupport::uniqueInstanceKey();
+    SingleApplication app(argc, argv, g_key);
+    g_app = &app;
+    return RUN_ALL_TESTS();
+}

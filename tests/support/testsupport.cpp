@@ -1,0 +1,254 @@
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <csignal>
+
+namespace testsupport {
+
+QString stageDir()
+{
+    return QStringLiteral(ZELMO_STAGE_DIR);
+}
+
+StageCopy::StageCopy()
+{
+    runCommand("cp", {"-a", stageDir() + "/.", m_dir.path()});
+}
+
+bool StageCopy::remove(const QString& rel) const
+{
+    const QString target = filePath(rel);
+    if (QFileInfo(target).isDir())
+        return QDir(target).removeRecursively();
+    return QFile::remove(target);
+}
+
+ProgramRun::ProgramRun(const QString& programFolder, const QString& workingFolder,
+                       const QString& instanceKey, const QProcessEnvironment& extraEnv)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZELMO_INSTANCE_KEY", instanceKey);
+    for (const QString& key : extraEnv.keys())
+        env.insert(key, extraEnv.value(key));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(workingFolder);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(programFolder + "/Zelmo MTS Converter", {});
+    m_process.waitForStarted(10000);
+}
+
+ProgramRun::~ProgramRun()
+{
+    kill();
+}
+
+bool ProgramRun::waitForExit(int timeoutMs)
+{
+    if (!running())
+        return true;
+    return m_process.waitForFinished(timeoutMs);
+}
+
+QString ProgramRun::output() const
+{
+    return QString::fromLocal8Bit(const_cast<QProcess&>(m_process).readAll());
+}
+
+void ProgramRun::kill()
+{
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString uniqueInstanceKey()
+{
+    return "zelmo-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+namespace {
+
+// Window ids of pid whose name is exactly title.
+QStringList windowsOf(qint64 pid, const QString& title)
+{
+    QString out;
+    runCommand("xdotool", {"search", "--all", "--pid", QString::number(pid), "--name",
+                           "^" + QRegularExpression::escape(title) + "$"},
+               &out, 10000);
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+bool waitForWindow(qint64 pid, const QString& title, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (!windowsOf(pid, title).isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key)
+{
+    const QStringList ids = windowsOf(pid, title);
+    if (ids.isEmpty())
+        return false;
+    const QString id = ids.last().trimmed();
+    runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 10000);
+    return runCommand("xdotool", {"key", "--window", id, key}, nullptr, 10000) == 0;
+}
+
+std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action, int timeoutMs)
+{
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            action(modal);
+        } else if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+    return done;
+}
+
+std::shared_ptr<bool> answerNextModal(const QString& buttonText, int timeoutMs)
+{
+    return onNextModal(
+        [buttonText](QWidget* modal) {
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+                if (button->text().remove('&') == buttonText) {
+                    button->click();
+                    return;
+                }
+            }
+        },
+        timeoutMs);
+}
+
+void spin(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return pred();
+}
+
+bool makeClip(Clip kind, const QString& path, double seconds)
+{
+    const QString length = QString::number(seconds);
+    QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
+    switch (kind) {
+    case Clip::VideoWithAudio:
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=320x240:rate=25:duration=" + length
+             << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
+             << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
+             << "-c:a" << "aac" << "-b:a" << "128k" << "-shortest" << path;
+        break;
+    case Clip::Wide16x9:
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=640x360:rate=30:duration=" + length
+             << "-f" << "lavfi" << "-i" << "sine=frequency=660:sample_rate=48000:duration=" + length
+             << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
+             << "-aspect" << "16:9" << "-c:a" << "aac" << "-ac" << "2" << "-shortest" << path;
+        break;
+    case Clip::Mp3:
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
+             << "-c:a" << "libmp3lame" << "-b:a" << "128k" << path;
+        break;
+    case Clip::Wav:
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=22050:duration=" + length
+             << "-c:a" << "pcm_s16le" << path;
+        break;
+    case Clip::TextAsMp4: {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("This is a plain text file, not a movie.\n");
+        return true;
+    }
+    case Clip::Truncated: {
+        const QString full = path + ".full.mp4";
+        if (!makeClip(Clip::VideoWithAudio, full, seconds))
+            return false;
+        QFile in(full);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = in.readAll();
+        in.close();
+        QFile::remove(full);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(bytes.left(bytes.size() / 2));
+        return true;
+    }
+    }
+    return runCommand("ffmpeg", args) == 0 && QFileInfo(path).size() > 0;
+}
+
+QVariant iniValue(const QString& file, const QString& key)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(key);
+}
+
+int runCommand(const QString& program, const QStringList& args, QString* output, int timeoutMs,
+               const QString& workingFolder)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+QString stageDir();
+
+// A private copy of the run folder, so a test may change files and run the
+// program there without touching other tests.
+class StageCopy
+{
+public:
+    StageCopy();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& rel) const { return m_dir.filePath(rel); }
+    bool remove(const QString& rel) const;  // file or folder
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The staged program started as a separate process.
+class ProgramRun
+{
+public:
+    // Runs the program found in programFolder with workingFolder as current directory.
+    ProgramRun(const QString& programFolder, const QString& workingFolder,
+               const QString& instanceKey, const QProcessEnvironment& extraEnv = {});
+    ~ProgramRun();
+
+    QProcess& process() { return m_process; }
+    qint64 pid() const { return m_process.processId(); }
+    bool waitForExit(int timeoutMs);
+    int exitCode() const { return m_process.exitCode(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    QString output() const;
+    void kill();
+
+private:
+    QProcess m_process;
+};
+
+// A unique single-instance key per test keeps parallel tests apart.
+QString uniqueInstanceKey();
+
+// X11 top-level windows of a process, by title; polls until found or timeout.
+bool waitForWindow(qint64 pid, const QString& title, int timeoutMs);
+// Presses a key in the window of that title belonging to pid (xdotool).
+bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key);
+
+// Runs action on the next modal widget that appears (polling), within timeoutMs.
+// The returned flag tells afterwards whether the action ran.
+std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 10000);
+// Clicks the button labelled text in the next modal dialog or message box.
+std::shared_ptr<bool> answerNextModal(const QString& buttonText, int timeoutMs = 10000);
+
+// Lets events run for ms milliseconds.
+void spin(int ms);
+// Spins until pred() holds or timeoutMs has passed; returns pred().
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs);
+
+// Media made with the system's ffmpeg at test time.
+enum class Clip { VideoWithAudio, Wide16x9, Mp3, Wav, TextAsMp4, Truncated };
+// Writes the clip to path; seconds is the length of real media clips.
+bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
+
+// One value of an INI file, read as the program writes it.
+QVariant iniValue(const QString& file, const QString& key);
+
+// Runs a command and returns its exit status (-1 when it cannot start).
+int runCommand(const QString& program, const QStringList& args, QString* output = nullptr,
+               int timeoutMs = 60000, const QString& workingFolder = {});
+
+}  // namespace testsupport

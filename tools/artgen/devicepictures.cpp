@@ -1,0 +1,10 @@
+#include "artgen.h"
+
+namespace artgen {
+
+std::vector<Picture> devicePictures()
+{
+    return {};
+}
+
+}  // namespace artgen

@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::fprintf(stderr, "relayargs: not available in this build\n");
+    return 1;
+}
