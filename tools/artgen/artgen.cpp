@@ -115,8 +115,10 @@ int main(int argc, char* argv[])
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     std::vector<artgen::Picture> all = artgen::dialogPictures();
-    for (artgen::Picture& picture : artgen::devicePictures())
-        all.push_back(std::move(picture));
+    for (auto table : {artgen::devicePictures, artgen::mainWindowPictures}) {
+        for (artgen::Picture& picture : table())
+            all.push_back(std::move(picture));
+    }
     for (const artgen::Picture& picture : all) {
         QImage image(picture.size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

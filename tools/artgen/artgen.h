@@ -24,5 +24,6 @@ void paintPanel(QPainter& p, const QSize& size);
 // Each table adds the pictures of one part of the program.
 std::vector<Picture> dialogPictures();
 std::vector<Picture> devicePictures();
+std::vector<Picture> mainWindowPictures();
 
 }  // namespace artgen

@@ -1,0 +1,10 @@
+#include "artgen.h"
+
+namespace artgen {
+
+std::vector<Picture> mainWindowPictures()
+{
+    return {};
+}
+
+}  // namespace artgen
