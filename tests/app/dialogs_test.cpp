@@ -61,7 +61,8 @@ TEST_F(InRunFolder, ExitDialogIsFixedFramelessAndDraggedOnlyByItsTopBand)
     exitDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.size(), QSize(280, 150));
-    EXPECT_EQ(dialog.windowFlags(), Qt::WindowFlags(Qt::FramelessWindowHint));
+    // Frameless alone: a plain top-level window, no longer of the dialog type.
+    EXPECT_EQ(dialog.windowFlags(), Qt::Window | Qt::FramelessWindowHint);
     EXPECT_EQ(dialog.form()->labeltext->text(), "Zelmo Video Converter");
     EXPECT_EQ(dialog.form()->closeButton->size(), QSize(19, 19));
     EXPECT_TRUE(dialog.form()->label->text().contains("exit ZelmoVideoConverter?"));
@@ -131,6 +132,11 @@ struct ExitCase
     int result;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.how;
+}
+
 class ExitDialogResult : public InRunFolder, public ::testing::WithParamInterface<ExitCase>
 {
 };
@@ -158,7 +164,8 @@ TEST_P(ExitDialogResult, EndsExecWithTheDesignedResult)
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ExitDialogResult,
                          ::testing::Values(ExitCase{"ok", 1}, ExitCase{"cancel", 0},
-                                           ExitCase{"close", 0}, ExitCase{"escape", 0}));
+                                           ExitCase{"close", 0}, ExitCase{"escape", 0}),
+                         [](const auto& info) { return std::string(info.param.how); });
 
 TEST_F(InRunFolder, AboutShowsProductVersionAndTakesItsPictureSize)
 {

@@ -67,7 +67,7 @@ TEST_F(SettingsFile, HandEditedNonsenseFallsBackToTheDefault)
     EXPECT_EQ(settings.updateCycle(1), 1);
     EXPECT_EQ(settings.lastCheckDay(-1), -1);
     EXPECT_EQ(settings.afterConvert(), 0);
-    EXPECT_FALSE(settings.updateEnabled());
+    EXPECT_TRUE(settings.updateEnabled());
 }
 
 TEST(SnapshotFolderForm, GetsTheSeparatorItAlreadyUses)

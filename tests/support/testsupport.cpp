@@ -106,14 +106,22 @@ bool waitForWindow(qint64 pid, const QString& title, int timeoutMs)
     return false;
 }
 
-bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key)
+bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key, int timeoutMs)
 {
-    const QStringList ids = windowsOf(pid, title);
-    if (ids.isEmpty())
-        return false;
-    const QString id = ids.last().trimmed();
-    runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 10000);
-    return runCommand("xdotool", {"key", "--window", id, key}, nullptr, 10000) == 0;
+    // A freshly mapped window may not take keys yet; press again until it is gone.
+    QElapsedTimer clock;
+    clock.start();
+    bool pressed = false;
+    while (clock.elapsed() < timeoutMs) {
+        const QStringList ids = windowsOf(pid, title);
+        if (ids.isEmpty())
+            return pressed;
+        const QString id = ids.last().trimmed();
+        runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 3000);
+        pressed = runCommand("xdotool", {"key", key}, nullptr, 3000) == 0 || pressed;
+        QThread::msleep(300);
+    }
+    return false;
 }
 
 std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action, int timeoutMs)

@@ -54,8 +54,10 @@ QString uniqueInstanceKey();
 
 // X11 top-level windows of a process, by title; polls until found or timeout.
 bool waitForWindow(qint64 pid, const QString& title, int timeoutMs);
-// Presses a key in the window of that title belonging to pid (xdotool).
-bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key);
+// Presses a key in the window of that title belonging to pid (xdotool) until
+// the window is gone; false when it never went.
+bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key,
+                      int timeoutMs = 10000);
 
 // Runs action on the next modal widget that appears (polling), within timeoutMs.
 // The returned flag tells afterwards whether the action ran.
