@@ -1,7 +1,31 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include "conversion/probeinfo.h"
+#include "dialogs/about.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The one main window. It hosts the slots of every part of the program and keeps
+// the state they share; each part keeps its slots in a source file of its own.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -10,7 +34,173 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    Ui::MainWindow* form() const { return ui; }
+
+    // Appends one line to the hidden log, which keeps only its latest lines.
+    void appendLog(const QString& line);
+
+signals:
+    void setMove();
+
 public slots:
     // A second start of the program brings this window to the front.
     void receiveMessage(const QString& message);
+
+    // Window chrome and commands.
+    void on_sysInfo_clicked();
+    void on_minimaziAll_clicked();
+    void on_closeAll_clicked();
+    void on_actionExit_X_triggered();
+    void on_pushButton_2_clicked();
+    void on_MoveUpButton_clicked();
+    void on_MoveDownButton_clicked();
+    void on_tableWidget_currentCellChanged(int currentRow, int currentColumn, int previousRow,
+                                           int previousColumn);
+    void on_tableWidget_customContextMenuRequested(const QPoint& pos);
+    void item_selectChanged();
+    void updateFileName(int row, int column);
+    void opentime();
+    void supportFun();
+    void homepage();
+    void preferenceFun();
+    void checkupFun();
+    void updateTimer();
+    void aboutFun();
+    void shutTimer();
+
+    // Output profiles and per-file settings.
+    void on_ProfileDevice_activated(const QString& category);
+    void on_ProfileDetails_activated(int index);
+    void on_Vcodec_activated(int index);
+    void on_VSize_activated(int index);
+    void on_VBitrate_activated(const QString& text);
+    void on_VframeRate_activated(int index);
+    void on_Vaspect_activated(const QString& text);
+    void on_Acodec_activated(int index);
+    void on_ASamplerate_activated(int index);
+    void on_ABitrate_activated(int index);
+    void on_AChannels_activated(int index);
+    void on_SettingButton_clicked();
+    void on_browsePushButton_clicked();
+    void on_openPushButton_clicked();
+
+    // Conversion engine and file list.
+    void on_actionOpen_triggered();
+    void on_AddFile_clicked();
+    void on_actionRemove_del_triggered();
+    void on_DelFile_clicked();
+    void on_DeleteButton_clicked();
+    void on_CleanFile_clicked();
+    void on_DeleteAllButton_clicked();
+    void clean();
+    void menuSelectAll();
+    void changeTreeChecked(bool checked);
+    void on_treeWidget_customContextMenuRequested(const QPoint& pos);
+    void on_treeWidget_itemSelectionChanged();
+    void on_NextButton_clicked();
+    void on_PreviousButton_clicked();
+    void fileInfo();
+    void on_ConvertePushButton_clicked();
+    void slotTimer();
+    void outputCommand();
+    void checkTimer();
+    void on_StopConvertePushButton_clicked();
+    void on_PausePushButton_clicked();
+    void on_PauseContinue_clicked();
+    void pauseCommand();
+    void on_editVideo_clicked();
+    void on_editVideo_Trim_clicked();
+    void on_editVideo_Effect_clicked();
+    void output();
+
+    // Preview player and snapshots.
+    void on_PlayButton_clicked();
+    void on_PauseButton_clicked();
+    void on_StopButton_clicked();
+    void NowStop();
+    void scanTimer();
+    void on_horizontalSlider_sliderPressed();
+    void on_horizontalSlider_sliderMoved(int position);
+    void on_horizontalSlider_sliderReleased();
+    void on_volumeHSlider_valueChanged(int value);
+    void on_MuteButton_clicked();
+    void on_unMuteButton_clicked();
+    void upImage();
+    void on_captureButton_clicked();
+    void on_setCaptureButton_pressed();
+    void setSnapshotFolder();
+    void openSnapshotFolder();
+    void settiff();
+    void setbmp();
+    void setpng();
+    void setjpgH();
+    void setjpgS();
+    void setjpgL();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend struct MainWindowInspector;  // read access for tests
+
+    // Construction steps.
+    void createUserFolders();
+    void buildMainMenu();
+    void buildSnapshotMenu();
+    void applyWindowSkin();
+    void startSdlInPreview();
+    void setupFileList();
+
+    // Output profiles and per-file settings.
+    void initDeviceCombo();
+    void setDevicePicture(int category);
+    // Conversion engine and file list.
+    void setConvertControlsEnabled(bool enabled);
+    void loadAvsPluginPaths();
+
+    about m_about;
+    QTimer m_scanTimer;
+    QTimer m_nowStopTimer;
+    QTimer m_openTimer;
+    QString m_avsPluginPath;
+    QString m_avsImportPath;
+    QString m_avsHeaderPath;
+    QPoint m_pressPos;
+    bool m_navigating = false;
+    QString m_snapshotFolder;
+    QString m_lastOpenFolder;
+    QElapsedTimer m_convertClock;
+    QMenu* m_snapshotFormatMenu = nullptr;
+    QTimer m_upImageTimer;
+    Ui::MainWindow* ui;
+    QCheckBox* m_checkAllBox = nullptr;
+    QTimer m_updateTimer;
+    bool m_autoUpdate = false;
+    QTimer m_shutdownTimer;
+    QProcess m_encodeProcess;
+    QProcess m_suspendProcess;
+    QProcess m_editProcess;
+    QString m_encoderPid;
+    int m_processMode = 0;
+    int m_totalSeconds = 0;
+    int m_jobSeconds = 0;
+    int m_doneSeconds = 0;
+    int m_jobCursor = 0;
+    ProbeInfo m_probeInfo;
+    bool m_hasVideo = true;
+    bool m_hasAudio = true;
+    QStringList m_failedFiles;
+    QTimer m_jobTimer;
+    QTimer m_checkTimer;
+    QString m_profileFile;
+    int m_vcodecIndex = 0;
+    int m_acodecIndex = 0;
+    QString m_snapshotExt = ".bmp";
+    int m_snapshotFormat = 1;
 };
