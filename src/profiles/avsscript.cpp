@@ -1,0 +1,128 @@
+#include "avsscript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "encoderargs.h"
+
+namespace AvsScript {
+
+namespace {
+
+const char kNameStem[] = "avsifile";
+// An input named like a VCD track is opened through the system's filters.
+const char kDirectShowMark[] = ".dat";
+// The channel line must exist for the settings patch; other texts count as stereo.
+const char kFallbackChannels[] = "2";
+
+int wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+}  // namespace
+
+QString folder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kFolderName);
+}
+
+Paths nextPaths(const QString& folder)
+{
+    auto pathFor = [&](int n, const char* extension) {
+        return folder + QLatin1Char('/') + QLatin1String(kNameStem) + QString::number(n) +
+               QLatin1String(extension);
+    };
+    int n = 0;
+    while (QFileInfo::exists(pathFor(n, ".avs")))
+        ++n;
+    return {pathFor(n, ".avs"), pathFor(n, ".png")};
+}
+
+QStringList firstScriptLines(const FirstScriptValues& v)
+{
+    const int x = v.sourceSize.indexOf(QLatin1Char('x'));
+    const QString width = x < 0 ? v.sourceSize : v.sourceSize.left(x);
+    const QString height = x < 0 ? v.sourceSize : v.sourceSize.mid(x + 1);
+    QString channels = EncoderArgs::channelCount(v.channelText);
+    if (channels.isEmpty())
+        channels = QLatin1String(kFallbackChannels);
+    const bool directShow = v.inputPath.contains(QLatin1String(kDirectShowMark));
+    const QString source =
+        directShow ? QStringLiteral("clip = DirectShowSource(\"%1\")").arg(v.inputPath)
+                   : QStringLiteral("clip = FFmpegSource2(\"%1\",atrack = -1, seekmode = 1,"
+                                    "colorspace = \"yv12\")")
+                         .arg(v.inputPath);
+    const QString audio =
+        directShow
+            ? QStringLiteral("audio = DirectShowSource(\"%1\").KillVideo()").arg(v.inputPath)
+            : QStringLiteral("audio = FFmpegSource2(\"%1\", atrack = -1).KillVideo()")
+                  .arg(v.inputPath);
+    const long frames =
+        static_cast<long>(std::trunc(v.durationTenths.toDouble() * kFrameRate));
+
+    return {
+        QStringLiteral("LoadPlugin(\"%1\")").arg(v.pluginPath),
+        QStringLiteral("Import(\"%1\")").arg(v.importPath),
+        QStringLiteral("Import(\"%1\")").arg(v.headerPath),
+        QString(),
+        QLatin1String(kUserParameters),
+        QStringLiteral("OutputWidth = %1/4*4").arg(width),
+        QStringLiteral("OutputHeight = %1/2*2").arg(height),
+        QStringLiteral("OutputFrameRate = %1").arg(kFrameRate),
+        QStringLiteral("OutputChannels = %1").arg(channels),
+        QStringLiteral("OutputSamplesPerSec = %1").arg(v.sampleRate),
+        QStringLiteral("OutputBitsPerSample = 16"),
+        QString(),
+        QStringLiteral("# Parse the media source"),
+        source,
+        QStringLiteral("clip = (clip.frameRate/OutputFrameRate >= 1.5) ? "
+                       "clip.SWScale(colorspace=\"YUY2\").ConvertFPS(OutputFrameRate, zone=80)"
+                       ".SWScale(colorspace=\"YV12\") : clip.ConvertFPS(OutputFrameRate)"),
+        QStringLiteral("clip = clip.DelayAudio(0)"),
+        QStringLiteral("clip = clip.DisplayRatio(%1)").arg(v.displayAspect),
+        QStringLiteral("clip = clip.Crop(0, 0, %1, %2)")
+            .arg(wholeNumber(width) / 4 * 4)
+            .arg(wholeNumber(height) / 2 * 2),
+        QStringLiteral("clip = clip.Tweak(0,1,0,1)"),
+        audio,
+        QStringLiteral("audio = audio.DelayAudio(0)"),
+        QStringLiteral("clip = AudioDubEx(clip, audio).Trim(0, clip.FrameCount)"),
+        QStringLiteral("clip = clip.ResizeLetterBox(OutputWidth, OutputHeight)"),
+        QStringLiteral("clip = clip.Trim(0, %1)").arg(frames),
+        QStringLiteral("return clip"),
+    };
+}
+
+bool isQuotablePath(const QString& path)
+{
+    return !path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\r')) &&
+           !path.contains(QLatin1Char('\n'));
+}
+
+bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values)
+{
+    for (const QString& path :
+         {values.pluginPath, values.importPath, values.headerPath, values.inputPath}) {
+        if (!isQuotablePath(path))
+            return false;
+    }
+    QDir().mkpath(QFileInfo(scriptPath).absolutePath());
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const QString& line : firstScriptLines(values))
+        out << line << '\n';
+    out.flush();
+    return file.error() == QFileDevice::NoError;
+}
+
+}  // namespace AvsScript

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The per-row script that the encoder reads in place of the media file when a job
+// carries edits. Scripts live in the application folder's "tmp" folder.
+namespace AvsScript {
+
+inline constexpr char kFolderName[] = "tmp";
+inline constexpr char kUserParameters[] = "#User parameters";
+inline constexpr int kFrameRate = 21;  // every script converts to this rate
+
+struct Paths
+{
+    QString script;   // <folder>/avsifile<n>.avs
+    QString picture;  // <folder>/avsifile<n>.png, the watermark picture
+};
+
+// What the first script of a row is made from.
+struct FirstScriptValues
+{
+    QString pluginPath, importPath, headerPath;
+    QString inputPath;
+    QString sourceSize;      // "720x576"; empty for a file without video
+    QString displayAspect;   // "1.333"
+    QString channelText;     // the AChannels text
+    QString sampleRate;      // the ASamplerate text
+    QString durationTenths;  // "83.4"
+};
+
+// QCoreApplication::applicationDirPath() + "/tmp".
+QString folder();
+// The first number from 0 whose script name is free in folder; only scripts count.
+Paths nextPaths(const QString& folder);
+// The 25 lines of a row's first script, without line ends.
+QStringList firstScriptLines(const FirstScriptValues& values);
+// Paths go between double quotes unescaped: one holding a quote or a line break
+// would change the script's meaning.
+bool isQuotablePath(const QString& path);
+// Creates the folder when missing and writes the script; false when a path cannot be
+// quoted or the file cannot be written. Never overwrites an existing file.
+bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values);
+
+}  // namespace AvsScript

@@ -1,0 +1,57 @@
+#include "outputname.h"
+
+#include <QDir>
+
+namespace OutputName {
+
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString withFormat(const QString& outputPath, const QString& formatWord)
+{
+    const int dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    return outputPath.left(dot + 1) + formatWord.toLower();
+}
+
+QString unique(const QString& path, const QStringList& takenPaths, int rowCount)
+{
+    auto taken = [&](const QString& candidate) {
+        const QString clean = QDir::cleanPath(candidate);
+        for (const QString& other : takenPaths) {
+            if (!other.isEmpty() && QDir::cleanPath(other) == clean)
+                return true;
+        }
+        return false;
+    };
+    if (!taken(path))
+        return path;
+    const QString folder = folderOf(path);
+    const QString name = fileNameOf(path);
+    int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        dot = name.size();
+    for (int n = qMax(rowCount, 0);; ++n) {
+        const QString candidate =
+            folder + name.left(dot) + QString::number(n) + name.mid(dot);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QString redirect(const QString& outputPath, const QString& folder)
+{
+    QString target = folder;
+    if (!target.endsWith(QLatin1Char('/')))
+        target += QLatin1Char('/');
+    return target + fileNameOf(outputPath);
+}
+
+}  // namespace OutputName
