@@ -156,6 +156,16 @@ bool isAspect(const std::string& text)
     return isDecimal(text) && std::atof(text.c_str()) > 0.0;
 }
 
+// The rounded NTSC rates the profiles show stand for the exact ones players expect.
+std::string exactRate(const std::string& rate)
+{
+    static const std::map<std::string, std::string> ntsc = {
+        {"23.976", "24000/1001"}, {"23.98", "24000/1001"}, {"29.97", "30000/1001"},
+        {"59.94", "60000/1001"}};
+    const auto it = ntsc.find(rate);
+    return it == ntsc.end() ? rate : it->second;
+}
+
 // Seconds, or hours:minutes:seconds.
 bool isTime(const std::string& text)
 {
@@ -487,7 +497,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
         else if (needsQualityWithoutBitRate(videoEncoder))
             a.insert(a.end(), {"-q:v", "3"});
         if (isRate(c.value("-r")))
-            a.insert(a.end(), {"-r", c.value("-r")});
+            a.insert(a.end(), {"-r", exactRate(c.value("-r"))});
         else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)
             a.insert(a.end(), {"-r", "25"});  // MPEG-1/2 have no 21 frames per second
         if (isAspect(c.value("-aspect")))
