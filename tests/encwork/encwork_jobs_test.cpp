@@ -19,27 +19,30 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
 
+// Clips are made on first use: ctest runs every case in a process of its own.
 QString clip(const QString& name)
 {
-    return g_dir->filePath(name);
+    const QString path = g_dir->filePath(name);
+    if (QFile::exists(path))
+        return path;
+    const QMap<QString, std::pair<Clip, double>> clips = {
+        {"av.mp4", {Clip::VideoWithAudio, 1.0}}, {"long.mp4", {Clip::VideoWithAudio, 3.0}},
+        {"wide.mp4", {Clip::Wide16x9, 1.0}},     {"tone.mp3", {Clip::Mp3, 1.0}},
+        {"tone.wav", {Clip::Wav, 1.0}},          {"text.mp4", {Clip::TextAsMp4, 1.0}},
+        {"cut.mp4", {Clip::Truncated, 1.0}}};
+    if (clips.contains(name))
+        EXPECT_TRUE(testsupport::makeClip(clips[name].first, path, clips[name].second)) << name.toStdString();
+    else if (name == "vcd.dat")
+        EXPECT_TRUE(QFile::copy(clip("long.mp4"), path));
+    else if (name == "logo.png")
+        EXPECT_TRUE(makePicture(path, 64, 32));
+    return path;
 }
 
 class EncworkJobs : public ::testing::Test
 {
 public:
-    static void SetUpTestSuite()
-    {
-        g_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip("av.mp4"), 1.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip("long.mp4"), 3.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Wide16x9, clip("wide.mp4"), 1.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Mp3, clip("tone.mp3"), 1.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Wav, clip("tone.wav"), 1.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::TextAsMp4, clip("text.mp4")));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Truncated, clip("cut.mp4"), 1.0));
-        ASSERT_TRUE(QFile::copy(clip("long.mp4"), clip("vcd.dat")));
-        ASSERT_TRUE(makePicture(clip("logo.png"), 64, 32));
-    }
+    static void SetUpTestSuite() { g_dir = std::make_unique<QTemporaryDir>(); }
     static void TearDownTestSuite() { g_dir.reset(); }
 };
 
@@ -93,7 +96,8 @@ TEST_F(EncworkJobs, FilesWithoutMediaAreRejected)
 {
     for (const char* name : {"text.mp4", "cut.mp4", "missing.mp4"}) {
         EncworkRun run;
-        const encoderoutput::ProbeResult r = probeThroughPipe(clip(name), &run);
+        const QString path = QString(name) == "missing.mp4" ? g_dir->filePath(name) : clip(name);
+        const encoderoutput::ProbeResult r = probeThroughPipe(path, &run);
         EXPECT_FALSE(r.hasVideo || r.hasAudio) << name << run.stderrAll().toStdString();
         EXPECT_NE(run.exitCode, 0) << name;
         EXPECT_FALSE(run.stderrAll().isEmpty()) << name;
