@@ -1,7 +1,252 @@
-#include <cstdio>
+// encwork: the converter's encoder. Takes the classic argument list, runs
+// Debian's ffmpeg (or ffprobe for "-i FILE") with the modern equivalent and
+// prints diagnostics in the classic shape the converter reads.
 
-int main()
+#include "classicoutput.h"
+#include "jobplan.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_forwarded = 0;
+
+void writeAll(int fd, const std::string& text)
 {
-    std::fprintf(stderr, "encwork: not available in this build\n");
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        left -= size_t(n);
+    }
+}
+
+// One write per message: the converter judges each piece as it arrives.
+void report(const std::string& text)
+{
+    writeAll(STDERR_FILENO, text);
+}
+
+int fail(const std::string& message)
+{
+    report("encwork: " + message + "\n");
     return 1;
+}
+
+std::string programDir()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buffer, size_t(n));
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+void forwardSignal(int sig)
+{
+    g_forwarded = sig;
+    if (g_child > 0) {
+        kill(g_child, sig);
+        kill(g_child, SIGCONT);  // a paused ffmpeg must see it too
+    }
+}
+
+const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+void setForwarding(sigset_t* blocked)
+{
+    sigemptyset(blocked);
+    for (int sig : kForwarded)
+        sigaddset(blocked, sig);
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kForwarded)
+        sigaction(sig, &action, nullptr);
+}
+
+// Starts a program with stderr (and optionally stdout) on pipes. The child stays
+// in encwork's process group, so stopping or killing the group reaches both,
+// and dies with encwork.
+pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
+{
+    std::vector<char*> cargv;
+    for (const std::string& a : argv)
+        cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    signal(SIGPIPE, SIG_DFL);
+    // A file-size limit then fails the write instead of killing ffmpeg silently.
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(outPipe ? outPipe[1] : devNull, STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    execvp(cargv[0], cargv.data());
+    const std::string why = std::string("encwork: cannot start ") + cargv[0] + ": " + strerror(errno) + "\n";
+    writeAll(STDERR_FILENO, why);
+    _exit(127);
+}
+
+int waitStatus(pid_t pid, bool* signaled = nullptr)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (signaled)
+        *signaled = WIFSIGNALED(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int probe(const std::string& file)
+{
+    int err[2], out[2];
+    if (pipe(err) != 0 || pipe(out) != 0)
+        return fail("cannot create a pipe");
+    const std::vector<std::string> argv = {
+        "ffprobe", "-v", "error", "-show_entries",
+        "format=format_name,duration,start_time,bit_rate,size:stream=codec_type,codec_name,pix_fmt,"
+        "width,height,sample_aspect_ratio,display_aspect_ratio,r_frame_rate,avg_frame_rate,bit_rate,"
+        "sample_rate,channels,channel_layout,sample_fmt,bits_per_sample:stream_disposition=attached_pic",
+        "-of", "default", "file:" + file};
+    const pid_t pid = spawn(argv, err, out);
+    close(err[1]);
+    close(out[1]);
+    if (pid < 0)
+        return fail("cannot start ffprobe");
+    std::string stdoutText, stderrText;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (i == 0 ? stdoutText : stderrText).append(buffer, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    const int status = waitStatus(pid);
+    const std::string banner = status == 0 ? encwork::probeBanner(stdoutText) : std::string();
+    if (banner.empty()) {
+        // What ffprobe said about the file, so the converter rejects it.
+        std::string said = stderrText.empty() ? file + ": Invalid data found when processing input\n"
+                                              : stderrText;
+        for (auto at = said.find("file:" + file); at != std::string::npos; at = said.find("file:" + file))
+            said.erase(at, 5);
+        report(said);
+        return 1;
+    }
+    report(banner);
+    return 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
+
+int runJob(const encwork::Args& classic)
+{
+    const encwork::JobPlan plan = encwork::planJob(classic, programDir());
+    if (!plan.error.empty())
+        return fail(plan.error);
+    for (const std::string& read : plan.reads) {
+        if (read == plan.output || sameFile(read, plan.output))
+            return fail("the output file is the same file as the input; refusing to overwrite it");
+    }
+
+    std::vector<std::string> argv = {"ffmpeg"};
+    argv.insert(argv.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
+
+    int err[2];
+    if (pipe(err) != 0)
+        return fail("cannot create a pipe");
+    sigset_t blocked, previous;
+    setForwarding(&blocked);
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    const pid_t pid = spawn(argv, err, nullptr);
+    close(err[1]);
+    if (pid < 0) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return fail("cannot start ffmpeg");
+    }
+    g_child = pid;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+
+    encwork::OutputTranslator translator(report);
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = read(err[0], buffer, sizeof buffer);
+        if (n > 0)
+            translator.feed(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(err[0]);
+    bool signaled = false;
+    const int status = waitStatus(pid, &signaled);
+    g_child = 0;
+    const int result = translator.finish(signaled ? -1 : status);
+    if (g_forwarded)
+        return 128 + g_forwarded;
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    signal(SIGPIPE, SIG_IGN);
+    encwork::Args args(argv + 1, argv + argc);
+    if (args.empty())
+        return fail("usage: encwork -i FILE | encwork [classic options] -i INPUT ... OUTPUT");
+    if (args.size() == 2 && args[0] == "-i")
+        return probe(args[1]);
+    return runJob(args);
 }

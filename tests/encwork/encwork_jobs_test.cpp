@@ -1,0 +1,368 @@
+// The real encwork on clips made at test time, checked with ffprobe and with
+// the converter's own reading of its output.
+#include "conversion/encoderoutput.h"
+#include "encworkrun.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace encworktest;
+using testsupport::Clip;
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_dir;
+
+// Clips are made on first use: ctest runs every case in a process of its own.
+QString clip(const QString& name)
+{
+    const QString path = g_dir->filePath(name);
+    if (QFile::exists(path))
+        return path;
+    const QMap<QString, std::pair<Clip, double>> clips = {
+        {"av.mp4", {Clip::VideoWithAudio, 1.0}}, {"long.mp4", {Clip::VideoWithAudio, 3.0}},
+        {"wide.mp4", {Clip::Wide16x9, 1.0}},     {"tone.mp3", {Clip::Mp3, 1.0}},
+        {"tone.wav", {Clip::Wav, 1.0}},          {"text.mp4", {Clip::TextAsMp4, 1.0}},
+        {"cut.mp4", {Clip::Truncated, 1.0}}};
+    if (clips.contains(name))
+        EXPECT_TRUE(testsupport::makeClip(clips[name].first, path, clips[name].second)) << name.toStdString();
+    else if (name == "vcd.dat")
+        EXPECT_TRUE(QFile::copy(clip("long.mp4"), path));
+    else if (name == "logo.png")
+        EXPECT_TRUE(makePicture(path, 64, 32));
+    return path;
+}
+
+class EncworkJobs : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { g_dir = std::make_unique<QTemporaryDir>(); }
+    static void TearDownTestSuite() { g_dir.reset(); }
+};
+
+encoderoutput::ProbeResult probeThroughPipe(const QString& file, EncworkRun* runOut = nullptr)
+{
+    const EncworkRun run = runEncwork({"-i", file});
+    encoderoutput::ProbeOutputReader reader;
+    for (const QByteArray& piece : run.stderrPieces)
+        reader.append(piece);
+    if (runOut)
+        *runOut = run;
+    return reader.finish();
+}
+
+TEST_F(EncworkJobs, ProbeBannerReadsAsTheConverterReadsIt)
+{
+    const struct {
+        const char* file; bool video; bool audio; const char* seconds; const char* size;
+        const char* aspect; const char* rate; const char* vcodec; const char* acodec; const char* abitrate;
+    } cases[] = {
+        {"av.mp4", true, true, "1", "320x240", "1.333", "25", "h264", "aac", nullptr},
+        {"wide.mp4", true, true, "1", "640x360", "1.778", "30", "h264", "aac", nullptr},
+        {"tone.mp3", false, true, "1", "", "", "", "", "mp3", "128"},
+        {"tone.wav", false, true, "1", "", "", "", "", "pcm_s16le", "352"},
+    };
+    for (const auto& c : cases) {
+        EncworkRun run;
+        const encoderoutput::ProbeResult r = probeThroughPipe(clip(c.file), &run);
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.stdoutBytes.isEmpty());
+        EXPECT_EQ(run.stderrPieces.size(), 1u);  // one write
+        EXPECT_EQ(r.hasVideo, c.video);
+        EXPECT_EQ(r.hasAudio, c.audio);
+        EXPECT_EQ(r.duration, "00:00:01");
+        EXPECT_EQ(r.durationSeconds, c.seconds);
+        EXPECT_EQ(r.sourceSize, c.size);
+        EXPECT_EQ(r.displayAspect, c.aspect);
+        EXPECT_EQ(r.sourceFrameRate, c.rate);
+        EXPECT_EQ(r.sourceVideoCodec, c.vcodec);
+        EXPECT_EQ(r.sourceAudioCodec, c.acodec);
+        EXPECT_FALSE(r.sourceBitrate.isEmpty());
+        if (c.abitrate)
+            EXPECT_EQ(r.sourceAudioBitrate, c.abitrate);
+        else
+            EXPECT_GT(r.sourceAudioBitrate.toInt(), 0);
+    }
+}
+
+TEST_F(EncworkJobs, FilesWithoutMediaAreRejected)
+{
+    for (const char* name : {"text.mp4", "cut.mp4", "missing.mp4"}) {
+        EncworkRun run;
+        const QString path = QString(name) == "missing.mp4" ? g_dir->filePath(name) : clip(name);
+        const encoderoutput::ProbeResult r = probeThroughPipe(path, &run);
+        EXPECT_FALSE(r.hasVideo || r.hasAudio) << name << run.stderrAll().toStdString();
+        EXPECT_NE(run.exitCode, 0) << name;
+        EXPECT_FALSE(run.stderrAll().isEmpty()) << name;
+        EXPECT_TRUE(run.stdoutBytes.isEmpty()) << name;
+    }
+}
+
+// The default list of each codec and container pair the profiles can name.
+struct Pair
+{
+    const char* name;
+    QStringList options;  // between "-y" and the output
+    const char* extension;
+    const char* vcodec;   // ffprobe's name; nullptr: no video
+    int width, height;
+    const char* rate;
+    const char* acodec;
+    int channels;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pair& p)
+{
+    return os << p.name;
+}
+
+QStringList audioOpts(const char* codec, const char* rate = "44100", const char* channels = "2")
+{
+    return {"-acodec", codec, "-ar", rate, "-ab", "128K", "-ac", channels};
+}
+
+QStringList videoOpts(const char* size, const char* rate, QStringList codec)
+{
+    return QStringList{"-s", size, "-b", "768K", "-r", rate, "-aspect", "4:3", "-vcodec"} + codec;
+}
+
+const QStringList kX264 = {"libx264", "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0"};
+
+const Pair kPairs[] = {
+    {"avi_mpeg4_mp3", videoOpts("320x240", "25", {"mpeg4"}) + audioOpts("libmp3lame"), "avi", "mpeg4", 320, 240, "25/1", "mp3", 2},
+    {"avi_xvid_mp3", videoOpts("320x240", "25", {"libxvid", "-threads", "8"}) + audioOpts("libmp3lame"), "avi", "mpeg4", 320, 240, "25/1", "mp3", 2},
+    {"avi_msmpeg4", videoOpts("320x240", "25", {"msmpeg4"}) + audioOpts("libmp3lame"), "avi", "msmpeg4v3", 320, 240, "25/1", "mp3", 2},
+    {"avi_msmpeg4v1", videoOpts("320x240", "25", {"msmpeg4v1"}) + audioOpts("libmp3lame"), "avi", "msmpeg4v2", 320, 240, "25/1", "mp3", 2},
+    {"avi_msmpeg4v2", videoOpts("320x240", "25", {"msmpeg4v2"}) + audioOpts("libmp3lame"), "avi", "msmpeg4v2", 320, 240, "25/1", "mp3", 2},
+    {"avi_mjpeg_pcm", videoOpts("320x240", "25", {"mjpeg"}) + audioOpts("pcm_s16le"), "avi", "mjpeg", 320, 240, "25/1", "pcm_s16le", 2},
+    {"avi_h263p_mp3", videoOpts("352x288", "25", {"h263p"}) + audioOpts("libmp3lame"), "avi", "h263", 352, 288, "25/1", "mp3", 2},
+    {"avi_mpeg4_ac3", videoOpts("640x480", "29.97", {"mpeg4"}) + audioOpts("ac3", "48000", "6"), "avi", "mpeg4", 640, 480, "30000/1001", "ac3", 6},
+    {"wmv_wmv2_wmav2", videoOpts("320x240", "25", {"wmv2"}) + audioOpts("wmav2"), "wmv", "wmv2", 320, 240, "25/1", "wmav2", 2},
+    {"wmv_wmv1_wmav1", videoOpts("320x240", "25", {"wmv1"}) + audioOpts("wmav1"), "wmv", "wmv1", 320, 240, "25/1", "wmav1", 2},
+    {"asf_wmv3_wmav2", videoOpts("320x240", "25", {"wmv3"}) + audioOpts("wmav2"), "asf", "wmv2", 320, 240, "25/1", "wmav2", 2},
+    {"mp4_x264_aac", videoOpts("480x320", "29.97", kX264) + audioOpts("libfaac"), "mp4", "h264", 480, 320, "30000/1001", "aac", 2},
+    {"mp4_mpeg4_aac", videoOpts("320x240", "25", {"mpeg4"}) + audioOpts("libfaac"), "mp4", "mpeg4", 320, 240, "25/1", "aac", 2},
+    {"m4v_mpeg4_aac", videoOpts("320x240", "25", {"mpeg4"}) + audioOpts("libfaac"), "m4v", "mpeg4", 320, 240, "25/1", "aac", 2},
+    {"mov_x264_aac", videoOpts("640x480", "25", kX264) + audioOpts("libfaac"), "mov", "h264", 640, 480, "25/1", "aac", 2},
+    {"mov_mpeg4_pcm", videoOpts("320x240", "25", {"mpeg4"}) + audioOpts("pcm_s16be"), "mov", "mpeg4", 320, 240, "25/1", "pcm_s16be", 2},
+    {"mpg_mpeg1_mp2", videoOpts("352x288", "25", {"mpeg1video"}) + audioOpts("mp2"), "mpg", "mpeg1video", 352, 288, "25/1", "mp2", 2},
+    {"mpg_mpeg2_mp2", videoOpts("720x576", "25", {"mpeg2video"}) + audioOpts("mp2", "48000"), "mpg", "mpeg2video", 720, 576, "25/1", "mp2", 2},
+    {"mpg_mpeg2_ac3", videoOpts("720x480", "29.97", {"mpeg2video"}) + audioOpts("ac3", "48000"), "mpg", "mpeg2video", 720, 480, "30000/1001", "ac3", 2},
+    {"ts_mpeg2_mp2", videoOpts("720x576", "25", {"mpeg2video"}) + audioOpts("mp2", "48000"), "ts", "mpeg2video", 720, 576, "25/1", "mp2", 2},
+    {"ts_x264_aac", videoOpts("1280x720", "25", kX264) + audioOpts("libfaac"), "ts", "h264", 1280, 720, "25/1", "aac", 2},
+    {"flv_flv_mp3", videoOpts("320x240", "25", {"flv"}) + audioOpts("libmp3lame"), "flv", "flv1", 320, 240, "25/1", "mp3", 2},
+    {"mkv_x264_mp3", videoOpts("320x240", "25", kX264) + audioOpts("libmp3lame"), "mkv", "h264", 320, 240, "25/1", "mp3", 2},
+    {"mkv_mpeg4_ac3", videoOpts("320x240", "25", {"mpeg4"}) + audioOpts("ac3", "48000"), "mkv", "mpeg4", 320, 240, "25/1", "ac3", 2},
+    {"3gp_h263_aac", videoOpts("176x144", "15", {"h263"}) + audioOpts("libfaac", "22050", "1"), "3gp", "h263", 176, 144, "15/1", "aac", 1},
+    {"3gp_x264_aac", videoOpts("320x240", "15", kX264) + audioOpts("libfaac", "44100", "2"), "3gp", "h264", 320, 240, "15/1", "aac", 2},
+    {"3gp_mpeg4_aac", videoOpts("320x240", "15", {"mpeg4"}) + audioOpts("libfaac", "22050", "1"), "3gp", "mpeg4", 320, 240, "15/1", "aac", 1},
+    {"3g2_mpeg4_aac", videoOpts("176x144", "15", {"mpeg4"}) + audioOpts("libfaac", "22050", "1"), "3g2", "mpeg4", 176, 144, "15/1", "aac", 1},
+    {"aac", QStringList{"-vn"} + audioOpts("libfaac"), "aac", nullptr, 0, 0, nullptr, "aac", 2},
+    {"ac3", QStringList{"-vn"} + audioOpts("ac3", "48000"), "ac3", nullptr, 0, 0, nullptr, "ac3", 2},
+    {"aiff", QStringList{"-vn"} + audioOpts("pcm_s16be"), "aiff", nullptr, 0, 0, nullptr, "pcm_s16be", 2},
+    {"aiff_s8", QStringList{"-vn"} + audioOpts("pcm_s8"), "aiff", nullptr, 0, 0, nullptr, "pcm_s8", 2},
+    {"au", QStringList{"-vn"} + audioOpts("pcm_s16be"), "au", nullptr, 0, 0, nullptr, "pcm_s16be", 2},
+    {"au_mulaw", QStringList{"-vn"} + audioOpts("pcm_mulaw", "8000", "1"), "au", nullptr, 0, 0, nullptr, "pcm_mulaw", 1},
+    {"flac", QStringList{"-vn"} + audioOpts("flac"), "flac", nullptr, 0, 0, nullptr, "flac", 2},
+    {"m4a", QStringList{"-vn"} + audioOpts("libfaac"), "m4a", nullptr, 0, 0, nullptr, "aac", 2},
+    {"mp2", QStringList{"-vn"} + audioOpts("mp2"), "mp2", nullptr, 0, 0, nullptr, "mp2", 2},
+    {"mp3", QStringList{"-vn"} + audioOpts("libmp3lame"), "mp3", nullptr, 0, 0, nullptr, "mp3", 2},
+    {"mp3_upper", QStringList{"-vn"} + audioOpts("libmp3lame", "22050", "1"), "mp3", nullptr, 0, 0, nullptr, "mp3", 1},
+    {"wav", QStringList{"-vn"} + audioOpts("pcm_s16le"), "wav", nullptr, 0, 0, nullptr, "pcm_s16le", 2},
+    {"wav_u8", QStringList{"-vn"} + audioOpts("pcm_u8"), "wav", nullptr, 0, 0, nullptr, "pcm_u8", 2},
+    {"wav_alaw", QStringList{"-vn"} + audioOpts("pcm_alaw", "8000", "1"), "wav", nullptr, 0, 0, nullptr, "pcm_alaw", 1},
+    {"wav_adpcm_ms", QStringList{"-vn"} + audioOpts("adpcm_ms"), "wav", nullptr, 0, 0, nullptr, "adpcm_ms", 2},
+    {"wav_adpcm_ima", QStringList{"-vn"} + audioOpts("adpcm_ima_wav"), "wav", nullptr, 0, 0, nullptr, "adpcm_ima_wav", 2},
+    {"wma_wmav2", QStringList{"-vn"} + audioOpts("wmav2"), "wma", nullptr, 0, 0, nullptr, "wmav2", 2},
+    {"wma_wmav1", QStringList{"-vn"} + audioOpts("wmav1"), "wma", nullptr, 0, 0, nullptr, "wmav1", 2},
+};
+
+class EncworkPairs : public EncworkJobs, public ::testing::WithParamInterface<Pair>
+{
+};
+
+TEST_P(EncworkPairs, DefaultListGivesAPlayableFile)
+{
+    const Pair& p = GetParam();
+    const QString out = clip(QString("pair_%1.%2").arg(p.name, p.extension));
+    const EncworkRun run = runEncwork(QStringList{"-i", clip("av.mp4"), "-y"} + p.options + QStringList{out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    const auto facts = probeFile(out);
+    if (p.vcodec) {
+        EXPECT_EQ(facts.value("video.codec_name"), p.vcodec);
+        EXPECT_EQ(facts.value("video.width").toInt(), p.width);
+        EXPECT_EQ(facts.value("video.height").toInt(), p.height);
+        EXPECT_EQ(facts.value("video.avg_frame_rate"), p.rate);
+    } else {
+        EXPECT_FALSE(facts.contains("video.codec_name"));
+    }
+    EXPECT_EQ(facts.value("audio.codec_name"), p.acodec);
+    EXPECT_EQ(facts.value("audio.channels").toInt(), p.channels);
+    EXPECT_NEAR(facts.value("format.duration").toDouble(), 1.0, 0.2);
+    // Every decoded frame must read back without errors.
+    QString errors;
+    testsupport::runCommand("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"}, &errors);
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EncworkPairs, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EncworkJobs, AutoValuesKeepTheSources)
+{
+    // The list carries the source size for "Auto" and no "-r"; "Auto" bit rates go.
+    const QString out = clip("auto.mp4");
+    const EncworkRun run = runEncwork({"-i", clip("wide.mp4"), "-y", "-s", "640x360", "-b", "Auto",
+                                       "-vcodec", "mpeg4", "-acodec", "libfaac", "-ar", "", "-ab",
+                                       "Auto", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    const auto facts = probeFile(out);
+    EXPECT_EQ(facts.value("video.width"), "640");
+    EXPECT_EQ(facts.value("video.height"), "360");
+    EXPECT_EQ(facts.value("video.avg_frame_rate"), "30/1");
+    EXPECT_EQ(facts.value("audio.sample_rate"), "48000");
+    EXPECT_EQ(facts.value("audio.channels"), "2");
+}
+
+TEST_F(EncworkJobs, CropPairsCutThePicture)
+{
+    const QString out = clip("cropped.avi");
+    const EncworkRun run = runEncwork({"-i", clip("av.mp4"), "-cropleft", "10", "-croptop", "20",
+                                       "-cropright", "30", "-cropbottom", "40", "-y", "-vcodec",
+                                       "mpeg4", "-acodec", "libmp3lame", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    const auto facts = probeFile(out);
+    EXPECT_EQ(facts.value("video.width"), "280");
+    EXPECT_EQ(facts.value("video.height"), "180");
+}
+
+TEST_F(EncworkJobs, AmrFailsWithAClearLine)
+{
+    for (const QString ext : {"amr", "3gp"}) {
+        const QString out = clip("speech." + ext);
+        const EncworkRun run = runEncwork({"-i", clip("av.mp4"), "-y", "-vn", "-acodec",
+                                           "libopencore_amrnb", "-ar", "8000", "-ac", "1", out});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.stderrAll().contains("AMR")) << run.stderrAll().toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(EncworkJobs, ProgressAndSummaryReadAsTheConverterReadsThem)
+{
+    const QString out = clip("progress.mp4");
+    const EncworkRun run = runEncwork({"-i", clip("long.mp4"), "-y", "-s", "320x240", "-vcodec",
+                                       "libx264", "-fpre", "x264/libx264-veryfast.ffpreset",
+                                       "-threads", "0", "-acodec", "libfaac", "-ab", "128K", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    ASSERT_FALSE(chunks.empty());
+    int ends = 0;
+    for (const auto& c : chunks) {
+        EXPECT_NE(c.kind, encoderoutput::ConversionChunk::DecodeError) << c.text.toStdString();
+        EXPECT_NE(c.kind, encoderoutput::ConversionChunk::WriteFailure) << c.text.toStdString();
+        EXPECT_NE(c.kind, encoderoutput::ConversionChunk::SummaryOnly) << c.text.toStdString();
+        ends += c.jobEnded;
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(chunks.back().jobEnded) << chunks.back().text.toStdString();
+    EXPECT_EQ(chunks.back().kind, encoderoutput::ConversionChunk::Progress);
+    EXPECT_GE(chunks.back().progressSeconds, 2);
+    EXPECT_LE(chunks.back().progressSeconds, 3);
+    // The summary left encwork in one write, with the last progress line.
+    bool together = false;
+    for (const QByteArray& piece : run.stderrPieces)
+        together = together || (piece.contains("time=") && piece.contains("overhead"));
+    EXPECT_TRUE(together);
+}
+
+// Scripts the converter writes, with the edits a user can make.
+struct ScriptCase
+{
+    const char* name;
+    QMap<int, QString> lines;
+    QStringList extra;        // lines before "return clip"
+    QStringList jobOptions;   // after "-y"
+    int width, height;
+    double seconds;
+};
+
+TEST_F(EncworkJobs, ScriptsCropTrimTweakLetterBoxAndWatermark)
+{
+    const QString logo = clip("logo.png");
+    const ScriptCase cases[] = {
+        {"first", {}, {}, {}, 320, 240, 3.0},
+        {"crop_resized", {{18, "clip = clip.Crop(8, 0, 304, 240)"}}, {"clip = clip.Trim(0, 0)"},
+         {"-s", "160x120"}, 160, 120, 3.0},
+        {"crop_letterbox", {{18, "clip = clip.Crop(80, 0, 160, 240)"}}, {"clip = clip.Trim(0, 0)"},
+         {}, 320, 240, 3.0},
+        {"trim", {}, {"clip = clip.Trim(21, 42)"}, {}, 320, 240, 1.0},
+        {"tweak", {{19, "clip = clip.Tweak(0.0,1.5,20,1.2)"}}, {"clip = clip.Trim(0, 0)"}, {}, 320, 240, 3.0},
+        {"watermark", {}, {"clip = clip.Logo2(\"" + logo + "\")", "clip = clip.Trim(21, 63)"},
+         {}, 320, 240, 2.0},
+        {"directshow",
+         {{14, "clip = DirectShowSource(\"" + clip("vcd.dat") + "\")"},
+          {20, "audio = DirectShowSource(\"" + clip("vcd.dat") + "\").KillVideo()"}},
+         {}, {}, 320, 240, 3.0},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = clip(QString("%1.avs").arg(c.name));
+        ASSERT_TRUE(writeText(script, scriptText(clip("long.mp4"), 320, 240, 3.0, c.lines, c.extra)));
+        const QString out = clip(QString("script_%1.mp4").arg(c.name));
+        const EncworkRun run = runEncwork(QStringList{"-i", script, "-y"} + c.jobOptions
+                                          + QStringList{"-vcodec", "libx264", "-acodec", "libfaac", out});
+        ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        const auto facts = probeFile(out);
+        EXPECT_EQ(facts.value("video.width").toInt(), c.width);
+        EXPECT_EQ(facts.value("video.height").toInt(), c.height);
+        EXPECT_EQ(facts.value("video.avg_frame_rate"), "21/1");
+        EXPECT_EQ(facts.value("audio.codec_name"), "aac");
+        EXPECT_NEAR(facts.value("format.duration").toDouble(), c.seconds, 0.2);
+    }
+}
+
+TEST_F(EncworkJobs, AudioOnlyScript)
+{
+    const QString script = clip("audio.avs");
+    ASSERT_TRUE(writeText(script, scriptText(clip("tone.mp3"), 0, 0, 1.0,
+        {{6, "OutputWidth = /4*4"}, {7, "OutputHeight = /2*2"}})));
+    const QString out = clip("script_audio.mp3");
+    const EncworkRun run = runEncwork({"-i", script, "-y", "-vn", "-acodec", "libmp3lame", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    const auto facts = probeFile(out);
+    EXPECT_EQ(facts.value("audio.codec_name"), "mp3");
+    EXPECT_FALSE(facts.contains("video.codec_name"));
+}
+
+TEST_F(EncworkJobs, ScriptLinesOutsideTheLayoutsAreRefused)
+{
+    const QString lines[] = {
+        "clip = clip.Eval(\"Import('x')\")",
+        "system(\"touch " + clip("pwned") + "\")",
+        "OutputWidth = 320*2/4*4",
+    };
+    for (const QString& line : lines) {
+        const QString script = clip("bad.avs");
+        ASSERT_TRUE(writeText(script, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {line})));
+        const QString out = clip("bad.mp4");
+        const EncworkRun run = runEncwork({"-i", script, "-y", "-vcodec", "mpeg4", "-acodec", "libfaac", out});
+        EXPECT_NE(run.exitCode, 0) << line.toStdString();
+        EXPECT_TRUE(run.stderrAll().contains("not part of a converter script")) << run.stderrAll().toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    EXPECT_FALSE(QFile::exists(clip("pwned")));
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "classicoutput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace encwork {
+
+namespace {
+
+using Section = std::map<std::string, std::string>;
+
+struct ProbeSections
+{
+    Section format;
+    std::vector<Section> streams;
+    bool hasFormat = false;
+};
+
+ProbeSections readSections(const std::string& text)
+{
+    ProbeSections out;
+    std::istringstream in(text);
+    std::string line;
+    Section* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line == "[STREAM]") {
+            out.streams.emplace_back();
+            current = &out.streams.back();
+        } else if (line == "[FORMAT]") {
+            out.hasFormat = true;
+            current = &out.format;
+        } else if (line.rfind("[/", 0) == 0) {
+            current = nullptr;
+        } else if (current) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos)
+                (*current)[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return out;
+}
+
+std::string get(const Section& s, const std::string& key)
+{
+    const auto it = s.find(key);
+    return it == s.end() || it->second == "N/A" ? std::string() : it->second;
+}
+
+double ratio(const std::string& text, char separator)
+{
+    const auto at = text.find(separator);
+    if (at == std::string::npos)
+        return std::atof(text.c_str());
+    const double den = std::atof(text.substr(at + 1).c_str());
+    return den == 0.0 ? 0.0 : std::atof(text.substr(0, at).c_str()) / den;
+}
+
+std::string format(const char* pattern, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+// The classic way of printing a frame rate: two decimals only when needed.
+std::string rateText(double rate)
+{
+    const long hundredths = std::lround(rate * 100.0);
+    return format(hundredths % 100 ? "%3.2f" : "%1.0f", rate);
+}
+
+std::string durationText(const std::string& seconds)
+{
+    if (seconds.empty())
+        return "N/A";
+    const long long cs = std::llround(std::atof(seconds.c_str()) * 100.0);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%02lld", cs / 360000,
+                  cs / 6000 % 60, cs / 100 % 60, cs % 100);
+    return buffer;
+}
+
+bool isPcm(const std::string& codec)
+{
+    return codec.rfind("pcm_", 0) == 0;
+}
+
+}  // namespace
+
+std::string probeBanner(const std::string& ffprobeOutput)
+{
+    const ProbeSections probe = readSections(ffprobeOutput);
+    if (!probe.hasFormat)
+        return {};
+    const Section& f = probe.format;
+    std::string out = "Input #0, " + get(f, "format_name") + ":\n";
+
+    const std::string duration = get(f, "duration");
+    std::string bitrate;
+    if (!get(f, "bit_rate").empty()) {
+        bitrate = std::to_string(std::atoll(get(f, "bit_rate").c_str()) / 1000);
+    } else {
+        const double seconds = std::atof(duration.c_str());
+        const double bytes = std::atof(get(f, "size").c_str());
+        bitrate = std::to_string(seconds > 0.0 ? (long long)(bytes * 8.0 / seconds / 1000.0) : 0);
+    }
+    const std::string start = get(f, "start_time").empty() ? "0.000000" : get(f, "start_time");
+    out += "  Duration: " + durationText(duration) + ", start: " + start + ", bitrate: " + bitrate
+        + " kb/s\n";
+
+    // One line per kind of stream, kept short so the parser's windows hold the fields.
+    const Section* video = nullptr;
+    const Section* audio = nullptr;
+    int videoIndex = 0, audioIndex = 0, index = 0;
+    for (const Section& s : probe.streams) {
+        const std::string type = get(s, "codec_type");
+        if (!video && type == "video" && get(s, "DISPOSITION:attached_pic") != "1") {
+            video = &s;
+            videoIndex = index;
+        } else if (!audio && type == "audio") {
+            audio = &s;
+            audioIndex = index;
+        }
+        ++index;
+    }
+    if (video) {
+        const Section& s = *video;
+        std::string line = "    Stream #0:" + std::to_string(videoIndex) + ": Video: "
+            + get(s, "codec_name") + ", "
+            + (get(s, "pix_fmt").empty() ? "none" : get(s, "pix_fmt")) + ", " + get(s, "width")
+            + "x" + get(s, "height");
+        const std::string sar = get(s, "sample_aspect_ratio");
+        const std::string dar = get(s, "display_aspect_ratio");
+        if (ratio(sar, ':') > 0.0 && ratio(dar, ':') > 0.0)
+            line += " [PAR " + sar + " DAR " + dar + "]";
+        if (!get(s, "bit_rate").empty())
+            line += ", " + std::to_string(std::atoll(get(s, "bit_rate").c_str()) / 1000) + " kb/s";
+        double fps = ratio(get(s, "avg_frame_rate"), '/');
+        double tbr = ratio(get(s, "r_frame_rate"), '/');
+        if (tbr <= 0.0)
+            tbr = fps;
+        if (fps > 0.0)
+            line += ", " + rateText(fps) + " fps";
+        line += ", " + rateText(tbr) + " tbr\n";
+        out += line;
+    }
+    if (audio) {
+        const Section& s = *audio;
+        const std::string codec = get(s, "codec_name");
+        const std::string layout = get(s, "channel_layout");
+        std::string line = "    Stream #0:" + std::to_string(audioIndex) + ": Audio: " + codec + ", "
+            + get(s, "sample_rate") + " Hz, "
+            + (layout.empty() ? get(s, "channels") + " channels" : layout) + ", "
+            + (get(s, "sample_fmt").empty() ? "none" : get(s, "sample_fmt"));
+        long long bits = std::atoll(get(s, "bit_rate").c_str());
+        if (bits <= 0 && isPcm(codec))
+            bits = std::atoll(get(s, "sample_rate").c_str()) * std::atoll(get(s, "channels").c_str())
+                * std::atoll(get(s, "bits_per_sample").c_str());
+        if (bits > 0)
+            line += ", " + std::to_string(bits / 1000) + " kb/s";
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string clockToSeconds(const std::string& clock)
+{
+    if (clock.empty() || clock[0] == '-' || clock.find_first_of("0123456789") == std::string::npos)
+        return "0.00";
+    double total = 0.0;
+    size_t from = 0;
+    while (true) {
+        const auto colon = clock.find(':', from);
+        total = total * 60.0 + std::atof(clock.substr(from, colon - from).c_str());
+        if (colon == std::string::npos)
+            break;
+        from = colon + 1;
+    }
+    return format("%.2f", total);
+}
+
+namespace {
+
+const std::set<std::string>& quietLevels()
+{
+    static const std::set<std::string> levels = {"info", "verbose", "debug", "trace"};
+    return levels;
+}
+
+const std::set<std::string>& allLevels()
+{
+    static const std::set<std::string> levels = {"quiet", "panic", "fatal", "error", "warning",
+                                                 "info", "verbose", "debug", "trace"};
+    return levels;
+}
+
+// Messages of a write that the disk or a size limit refused.
+const char* writeFailureReason(const std::string& message)
+{
+    static const char* reasons[] = {"No space left on device", "File too large",
+                                    "Disk quota exceeded"};
+    for (const char* r : reasons)
+        if (message.find(r) != std::string::npos)
+            return r;
+    return nullptr;
+}
+
+std::string trimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+// "time=00:01:23.45" becomes "time=83.45"; everything else stays.
+std::string rewriteProgress(const std::string& line)
+{
+    const auto at = line.find("time=");
+    const auto valueStart = at + 5;
+    auto valueEnd = line.find(' ', valueStart);
+    if (valueEnd == std::string::npos)
+        valueEnd = line.size();
+    return trimRight(line.substr(0, valueStart)
+                     + clockToSeconds(line.substr(valueStart, valueEnd - valueStart))
+                     + line.substr(valueEnd));
+}
+
+}  // namespace
+
+void OutputTranslator::feed(const char* data, size_t size)
+{
+    m_pending.append(data, size);
+    size_t from = 0;
+    while (true) {
+        const auto end = m_pending.find_first_of("\r\n", from);
+        if (end == std::string::npos)
+            break;
+        handleLine(m_pending.substr(from, end - from), m_pending[end]);
+        from = end + 1;
+    }
+    m_pending.erase(0, from);
+}
+
+void OutputTranslator::handleLine(const std::string& line, char end)
+{
+    if (line.empty())
+        return;
+    // "[context @ 0x...] [level] message"
+    std::string context, level = "info";
+    size_t pos = 0;
+    while (pos < line.size() && line[pos] == '[') {
+        const auto close = line.find(']', pos);
+        if (close == std::string::npos)
+            break;
+        const std::string token = line.substr(pos + 1, close - pos - 1);
+        const size_t next = std::min(line.size(), close + 2);
+        if (allLevels().count(token)) {
+            level = token;
+            pos = next;
+            break;
+        }
+        context += line.substr(pos, next - pos);
+        pos = next;
+    }
+    std::string message = line.substr(pos);
+    const auto first = message.find_first_not_of(' ');
+    const std::string body = first == std::string::npos ? std::string() : message.substr(first);
+
+    if (quietLevels().count(level)) {
+        if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
+            && body.find("time=") != std::string::npos) {
+            m_lastProgress = rewriteProgress(body);
+            // The final report ends with a line feed; it goes out with the summary.
+            if (end == '\r' && !m_writeFailed)
+                m_emit(m_lastProgress + "\r");
+        } else if (body.rfind("video:", 0) == 0 && body.find("overhead") != std::string::npos) {
+            m_summary = trimRight(body);
+        }
+        return;
+    }
+    if (const char* reason = writeFailureReason(body)) {
+        if (!m_writeFailed)
+            m_emit(std::string("encwork: cannot write the output file (") + reason
+                   + "): Operation not permitted\n");
+        m_writeFailed = true;
+        return;
+    }
+    m_emit(context + trimRight(message) + "\n");
+}
+
+int OutputTranslator::finish(int ffmpegStatus)
+{
+    if (!m_pending.empty()) {
+        const std::string rest = m_pending;
+        m_pending.clear();
+        handleLine(rest, '\n');
+    }
+    if (ffmpegStatus == 0 && !m_writeFailed) {
+        // The last progress line and the summary reach the reader together.
+        if (!m_summary.empty())
+            m_emit((m_lastProgress.empty() ? std::string() : m_lastProgress + "\n") + m_summary + "\n");
+        return 0;
+    }
+    if (!m_writeFailed) {
+        m_emit(ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
+                                : "encwork: conversion failed (ffmpeg exit status "
+                                      + std::to_string(ffmpegStatus) + ")\n");
+    }
+    return ffmpegStatus > 0 ? ffmpegStatus : 1;
+}
+
+}  // namespace encwork

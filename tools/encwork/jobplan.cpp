@@ -1,0 +1,538 @@
+#include "jobplan.h"
+
+#include "avsscript.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace encwork {
+
+const std::vector<CodecChoice>& videoCodecs()
+{
+    static const std::vector<CodecChoice> table = {
+        {"libx264", "libx264"},
+        {"mpeg4", "mpeg4"},
+        {"msmpeg4", "msmpeg4"},
+        {"msmpeg4v1", "msmpeg4v2"},  // ffmpeg decodes v1 but cannot encode it
+        {"msmpeg4v2", "msmpeg4v2"},
+        {"mpeg1video", "mpeg1video"},
+        {"mpeg2video", "mpeg2video"},
+        {"wmv1", "wmv1"},
+        {"wmv2", "wmv2"},
+        {"wmv3", "wmv2"},
+        {"h263", "h263"},
+        {"h263p", "h263p"},
+        {"mjpeg", "mjpeg"},
+        {"libxvid", "libxvid"},
+        {"flv", "flv"},
+    };
+    return table;
+}
+
+const std::vector<CodecChoice>& audioCodecs()
+{
+    static const std::vector<CodecChoice> table = {
+        {"libmp3lame", "libmp3lame"},
+        {"libfaac", "aac"},
+        {"mp2", "mp2"},
+        {"ac3", "ac3"},
+        {"pcm_s16le", "pcm_s16le"},
+        {"pcm_s16be", "pcm_s16be"},
+        {"pcm_alaw", "pcm_alaw"},
+        {"pcm_mulaw", "pcm_mulaw"},
+        {"pcm_s8", "pcm_s8"},
+        {"pcm_u8", "pcm_u8"},
+        {"adpcm_ms", "adpcm_ms"},
+        {"adpcm_ima_wav", "adpcm_ima_wav"},
+        {"wmav1", "wmav1"},
+        {"wmav2", "wmav2"},
+        {"flac", "flac"},
+        {"libopencore_amrnb", ""},  // Debian's ffmpeg has no AMR-NB encoder
+    };
+    return table;
+}
+
+const std::vector<ContainerChoice>& containers()
+{
+    static const std::vector<ContainerChoice> table = {
+        {"avi", "avi"},   {"asf", "asf"},   {"wmv", "asf"},      {"wma", "asf"},
+        {"mp4", "mp4"},   {"m4v", "mp4"},   {"m4a", "ipod"},     {"mov", "mov"},
+        {"mpg", "vob"},   {"mpeg", "vob"},  {"ts", "mpegts"},    {"flv", "flv"},
+        {"mkv", "matroska"}, {"aac", "adts"}, {"ac3", "ac3"},    {"aiff", "aiff"},
+        {"amr", "amr"},   {"au", "au"},     {"flac", "flac"},    {"mp2", "mp2"},
+        {"mp3", "mp3"},   {"wav", "wav"},   {"3gp", "3gp"},      {"3g2", "3g2"},
+    };
+    return table;
+}
+
+namespace {
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return lower(path.substr(dot + 1));
+}
+
+bool allOf(const std::string& text, const char* allowed)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::strchr(allowed, c))
+            return false;
+    return true;
+}
+
+bool isDecimal(const std::string& text)
+{
+    if (!allOf(text, "0123456789."))
+        return false;
+    return std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
+}
+
+// "768K", "768kbps", "768" and "1.5M" are bit rates in kbit/s or Mbit/s.
+std::string bitRate(const std::string& text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && (std::isdigit(static_cast<unsigned char>(text[digits])) || text[digits] == '.'))
+        ++digits;
+    const std::string number = text.substr(0, digits);
+    if (!isDecimal(number) || std::atof(number.c_str()) <= 0.0)
+        return {};
+    const std::string unit = lower(text.substr(digits));
+    if (unit.empty() || unit == "k" || unit == "kbps" || unit == "kb/s" || unit == "kbit/s")
+        return number + "k";
+    if (unit == "m" || unit == "mbps")
+        return number + "M";
+    return {};
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    const std::string w = text.substr(0, x), h = text.substr(x + 1);
+    if (!allOf(w, "0123456789") || !allOf(h, "0123456789"))
+        return false;
+    // Most encoders need even sizes.
+    width = std::max(2, std::atoi(w.c_str()) / 2 * 2);
+    height = std::max(2, std::atoi(h.c_str()) / 2 * 2);
+    return true;
+}
+
+bool isRate(const std::string& text)
+{
+    const auto slash = text.find('/');
+    if (slash != std::string::npos)
+        return isDecimal(text.substr(0, slash)) && isDecimal(text.substr(slash + 1))
+            && std::atof(text.substr(slash + 1).c_str()) > 0.0;
+    return isDecimal(text) && std::atof(text.c_str()) > 0.0;
+}
+
+bool isAspect(const std::string& text)
+{
+    const auto colon = text.find(':');
+    if (colon != std::string::npos)
+        return isDecimal(text.substr(0, colon)) && isDecimal(text.substr(colon + 1))
+            && std::atof(text.substr(colon + 1).c_str()) > 0.0;
+    return isDecimal(text) && std::atof(text.c_str()) > 0.0;
+}
+
+// The rounded NTSC rates the profiles show stand for the exact ones players expect.
+std::string exactRate(const std::string& rate)
+{
+    static const std::map<std::string, std::string> ntsc = {
+        {"23.976", "24000/1001"}, {"23.98", "24000/1001"}, {"29.97", "30000/1001"},
+        {"59.94", "60000/1001"}};
+    const auto it = ntsc.find(rate);
+    return it == ntsc.end() ? rate : it->second;
+}
+
+// Seconds, or hours:minutes:seconds.
+bool isTime(const std::string& text)
+{
+    return allOf(text, "0123456789.:") && text.front() != ':' && text.back() != ':';
+}
+
+double timeSeconds(const std::string& text)
+{
+    double total = 0.0;
+    size_t from = 0;
+    while (true) {
+        const auto colon = text.find(':', from);
+        total = total * 60.0 + std::atof(text.substr(from, colon - from).c_str());
+        if (colon == std::string::npos)
+            return total;
+        from = colon + 1;
+    }
+}
+
+std::string number(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return buffer;
+}
+
+std::string fixed(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    return buffer;
+}
+
+// ffmpeg takes "file:" names as plain files: no protocol, no option look-alike.
+std::string fileArg(const std::string& path)
+{
+    return "file:" + path;
+}
+
+const char* lookup(const std::vector<CodecChoice>& table, const std::string& name, bool& known)
+{
+    for (const CodecChoice& c : table) {
+        if (name == c.classic) {
+            known = true;
+            return c.encoder;
+        }
+    }
+    known = false;
+    return "";
+}
+
+// The classic list, option by option.
+struct Classic
+{
+    std::map<std::string, std::string> values;
+    bool overwrite = false;
+    bool noVideo = false;
+    bool videoCodecGiven = false;
+    std::string videoCodec;
+    std::string output;
+
+    bool has(const std::string& key) const { return values.count(key) > 0; }
+    std::string value(const std::string& key) const
+    {
+        const auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+const std::set<std::string>& valueOptions()
+{
+    static const std::set<std::string> words = {
+        "-ss", "-t", "-i", "-cropleft", "-croptop", "-cropright", "-cropbottom", "-s", "-b",
+        "-r", "-aspect", "-acodec", "-ar", "-ab", "-ac", "-threads", "-fpre"};
+    return words;
+}
+
+bool readClassic(const Args& args, Classic& out, std::string& error)
+{
+    if (args.size() < 3) {
+        error = "too few arguments for a job";
+        return false;
+    }
+    out.output = args.back();
+    const size_t end = args.size() - 1;
+    for (size_t i = 0; i < end; ++i) {
+        const std::string& word = args[i];
+        if (word == "-y") {
+            out.overwrite = true;
+        } else if (word == "-vn") {
+            out.noVideo = true;
+        } else if (word == "-vcodec") {
+            out.videoCodecGiven = true;
+            // An unknown codec leaves the option without a value.
+            if (i + 1 < end && !valueOptions().count(args[i + 1]) && args[i + 1] != "-vcodec")
+                out.videoCodec = args[++i];
+        } else if (valueOptions().count(word)) {
+            if (i + 1 >= end) {
+                error = "option " + word + " has no value";
+                return false;
+            }
+            out.values[word] = args[++i];
+        } else {
+            error = "unknown argument: " + word;
+            return false;
+        }
+    }
+    if (!out.has("-i")) {
+        error = "no input file (-i)";
+        return false;
+    }
+    return true;
+}
+
+int cropValue(const Classic& c, const char* key)
+{
+    const std::string text = c.value(key);
+    return allOf(text, "0123456789") ? std::atoi(text.c_str()) : 0;
+}
+
+bool isScriptPath(const std::string& path)
+{
+    return extensionOf(path) == "avs";
+}
+
+// Cheap quality for encoders whose default bit rate is far too low.
+bool needsQualityWithoutBitRate(const std::string& encoder)
+{
+    static const std::set<std::string> names = {
+        "mpeg4", "msmpeg4", "msmpeg4v2", "mpeg1video", "mpeg2video", "wmv1", "wmv2",
+        "h263", "h263p", "flv", "mjpeg", "libxvid"};
+    return names.count(encoder) > 0;
+}
+
+}  // namespace
+
+std::string muxerFor(const std::string& outputPath, const std::string& videoEncoder)
+{
+    const std::string ext = extensionOf(outputPath);
+    if ((ext == "mpg" || ext == "mpeg") && videoEncoder == "mpeg1video")
+        return "mpeg";
+    for (const ContainerChoice& c : containers())
+        if (ext == c.extension)
+            return c.muxer;
+    return {};
+}
+
+JobPlan planJob(const Args& classicArgs, const std::string& programDir)
+{
+    JobPlan plan;
+    Classic c;
+    if (!readClassic(classicArgs, c, plan.error))
+        return plan;
+    plan.output = c.output;
+
+    // Codecs first: a job nobody can encode must not start at all.
+    bool known = false;
+    std::string videoEncoder;
+    if (!c.noVideo && c.videoCodecGiven && !c.videoCodec.empty()) {
+        videoEncoder = lookup(videoCodecs(), c.videoCodec, known);
+        if (!known) {
+            plan.error = "unknown video codec " + c.videoCodec;
+            return plan;
+        }
+    }
+    std::string audioEncoder;
+    const std::string audioName = c.value("-acodec");
+    if (!audioName.empty()) {
+        audioEncoder = lookup(audioCodecs(), audioName, known);
+        if (!known) {
+            plan.error = "unknown audio codec " + audioName;
+            return plan;
+        }
+        if (audioEncoder.empty()) {
+            plan.error = "no encoder for audio codec " + audioName
+                + " (AMR-NB) in this ffmpeg; choose another audio codec";
+            return plan;
+        }
+    }
+    const std::string muxer = muxerFor(c.output, videoEncoder);
+    if (muxer == "amr") {
+        plan.error = "AMR output needs an AMR-NB encoder, which this ffmpeg lacks";
+        return plan;
+    }
+
+    // The input: a media file, or a script that names one.
+    const std::string input = c.value("-i");
+    plan.reads.push_back(input);
+    ScriptPlan script;
+    const bool isScript = isScriptPath(input);
+    if (isScript) {
+        std::string why;
+        if (!readScriptFile(input, script, why)) {
+            plan.error = "script " + input + ": " + why;
+            return plan;
+        }
+        plan.reads.push_back(script.videoSource);
+        if (script.audioSource != script.videoSource)
+            plan.reads.push_back(script.audioSource);
+        if (!script.logo.empty()) {
+            plan.reads.push_back(script.logo);
+            if (access(script.logo.c_str(), R_OK) != 0) {
+                plan.error = "watermark picture " + script.logo + " cannot be read";
+                return plan;
+            }
+        }
+    }
+
+    TimeWindow window = isScript ? script.window : TimeWindow{};
+    TimeWindow trim;
+    if (isTime(c.value("-ss")))
+        trim.start = timeSeconds(c.value("-ss"));
+    if (isTime(c.value("-t")) && timeSeconds(c.value("-t")) > 0.0)
+        trim.length = timeSeconds(c.value("-t"));
+    window.narrow(trim);
+
+    Args& a = plan.ffmpegArgs;
+    a = {"-nostdin", "-hide_banner", "-loglevel", "level+info", "-stats"};
+    a.push_back(c.overwrite ? "-y" : "-n");
+
+    auto addInput = [&](const std::string& path, bool windowed) {
+        if (windowed && window.start > 0.0)
+            a.insert(a.end(), {"-ss", fixed(window.start)});
+        if (windowed && window.length >= 0.0)
+            a.insert(a.end(), {"-t", fixed(window.length)});
+        a.insert(a.end(), {"-i", fileArg(path)});
+    };
+
+    const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
+    std::vector<std::string> video;  // filters in order
+    int audioInput = 0;
+    int logoInput = -1;
+    if (isScript) {
+        addInput(script.videoSource, true);
+        int next = 1;
+        if (script.audioSource != script.videoSource) {
+            addInput(script.audioSource, true);
+            audioInput = next++;
+        }
+        if (wantVideo && !script.logo.empty()) {
+            addInput(script.logo, false);
+            logoInput = next++;
+        }
+        if (script.frameRate > 0)
+            video.push_back("fps=" + std::to_string(script.frameRate));
+        if (script.displayRatio > 0.0)
+            video.push_back("setdar=" + fixed(script.displayRatio));
+        if (script.crop) {
+            const std::string l = std::to_string(script.cropLeft), t = std::to_string(script.cropTop);
+            const std::string w = script.cropWidth > 0
+                ? "min(" + std::to_string(script.cropWidth) + "\\,iw-" + l + ")"
+                : "iw-" + l + "-" + std::to_string(-script.cropWidth);
+            const std::string h = script.cropHeight > 0
+                ? "min(" + std::to_string(script.cropHeight) + "\\,ih-" + t + ")"
+                : "ih-" + t + "-" + std::to_string(-script.cropHeight);
+            video.push_back("crop=w=" + w + ":h=" + h + ":x=" + l + ":y=" + t);
+        }
+        if (script.hue != 0.0)
+            video.push_back("hue=h=" + number(script.hue));
+        if (script.saturation != 1.0 || script.brightness != 0.0 || script.contrast != 1.0) {
+            const double s = std::clamp(script.saturation, 0.0, 3.0);
+            const double b = std::clamp(script.brightness / 255.0, -1.0, 1.0);
+            const double k = std::clamp(script.contrast, -1000.0, 1000.0);
+            video.push_back("eq=saturation=" + number(s) + ":brightness=" + number(b)
+                            + ":contrast=" + number(k));
+        }
+        if (script.letterBoxWidth > 0 && script.letterBoxHeight > 0) {
+            // Fit the display shape into the box, then fill the rest black.
+            const std::string w = std::to_string(script.letterBoxWidth);
+            const std::string h = std::to_string(script.letterBoxHeight);
+            video.push_back("scale=w=if(gt(dar\\," + w + "/" + h + ")\\," + w + "\\,2*trunc(" + h
+                            + "*dar/2)):h=if(gt(dar\\," + w + "/" + h + ")\\,2*trunc(" + w
+                            + "/dar/2)\\," + h + ")");
+            video.push_back("setsar=1");
+            video.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2");
+        }
+    } else {
+        addInput(input, true);
+    }
+
+    // Crop pairs of the list cut margins off the picture the job reads.
+    const int left = cropValue(c, "-cropleft"), top = cropValue(c, "-croptop");
+    const int right = cropValue(c, "-cropright"), bottom = cropValue(c, "-cropbottom");
+    if (left || top || right || bottom) {
+        video.push_back("crop=w=trunc((iw-" + std::to_string(left + right) + ")/2)*2:h=trunc((ih-"
+                        + std::to_string(top + bottom) + ")/2)*2:x=" + std::to_string(left / 2 * 2)
+                        + ":y=" + std::to_string(top / 2 * 2));
+    }
+    int width = 0, height = 0;
+    std::vector<std::string> afterLogo;
+    if (parseSize(c.value("-s"), width, height))
+        afterLogo.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height));
+
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (const std::string& p : parts)
+            out += (out.empty() ? "" : ",") + p;
+        return out;
+    };
+
+    if (wantVideo) {
+        if (isScript) {
+            std::string graph = "[0:v:0]" + (video.empty() ? std::string("null") : join(video));
+            if (logoInput >= 0) {
+                graph += "[main];[main][" + std::to_string(logoInput)
+                    + ":v:0]overlay=x=max(0\\,main_w-overlay_w-10):y=max(0\\,main_h-overlay_h-10)";
+            }
+            if (!afterLogo.empty())
+                graph += "," + join(afterLogo);
+            graph += "[video]";
+            a.insert(a.end(), {"-filter_complex", graph, "-map", "[video]"});
+        } else {
+            video.insert(video.end(), afterLogo.begin(), afterLogo.end());
+            if (!video.empty())
+                a.insert(a.end(), {"-vf", join(video)});
+        }
+    }
+    if (isScript)
+        a.insert(a.end(), {"-map", std::to_string(audioInput) + ":a:0?"});
+
+    if (!wantVideo) {
+        a.push_back("-vn");
+    } else {
+        if (!videoEncoder.empty())
+            a.insert(a.end(), {"-c:v", videoEncoder});
+        const std::string rate = bitRate(c.value("-b"));
+        if (!rate.empty())
+            a.insert(a.end(), {"-b:v", rate});
+        else if (needsQualityWithoutBitRate(videoEncoder))
+            a.insert(a.end(), {"-q:v", "3"});
+        if (isRate(c.value("-r")))
+            a.insert(a.end(), {"-r", exactRate(c.value("-r"))});
+        else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)
+            a.insert(a.end(), {"-r", "25"});  // MPEG-1/2 have no 21 frames per second
+        if (isAspect(c.value("-aspect")))
+            a.insert(a.end(), {"-aspect", c.value("-aspect")});
+        if (videoEncoder == "libx264")
+            a.insert(a.end(), {"-pix_fmt", "yuv420p"});  // players expect 4:2:0
+        if (allOf(c.value("-threads"), "0123456789"))
+            a.insert(a.end(), {"-threads", c.value("-threads")});
+        if (c.has("-fpre") && videoEncoder == "libx264") {
+            std::string preset = c.value("-fpre");
+            if (!preset.empty() && preset.front() != '/' && access(preset.c_str(), R_OK) != 0)
+                preset = programDir + "/" + preset;
+            if (access(preset.c_str(), R_OK) == 0)
+                a.insert(a.end(), {"-fpre", preset});
+        }
+    }
+
+    if (!audioEncoder.empty())
+        a.insert(a.end(), {"-c:a", audioEncoder});
+    std::string sampleRate = c.value("-ar");
+    while (!sampleRate.empty() && !std::isdigit(static_cast<unsigned char>(sampleRate.back())))
+        sampleRate.pop_back();  // "44100 Hz"
+    if (allOf(sampleRate, "0123456789") && std::atoi(sampleRate.c_str()) > 0)
+        a.insert(a.end(), {"-ar", sampleRate});
+    const std::string audioRate = bitRate(c.value("-ab"));
+    if (!audioRate.empty())
+        a.insert(a.end(), {"-b:a", audioRate});
+    const std::string channels = c.value("-ac");
+    if (allOf(channels, "0123456789") && std::atoi(channels.c_str()) > 0)
+        a.insert(a.end(), {"-ac", channels});
+
+    if (!muxer.empty())
+        a.insert(a.end(), {"-f", muxer});
+    a.push_back(fileArg(c.output));
+    return plan;
+}
+
+}  // namespace encwork
