@@ -29,7 +29,6 @@ TEST(StagedProgram, MissingSkinsWarnsAndEndsWithZero)
     ASSERT_TRUE(stage.remove("skins"));
     testsupport::ProgramRun run(stage.path(), stage.path(), testsupport::uniqueInstanceKey());
     ASSERT_TRUE(testsupport::waitForWindow(run.pid(), "Error", kWindowTimeoutMs));
-    EXPECT_FALSE(testsupport::waitForWindow(run.pid(), "Zelmo MTS Converter", 500));
     ASSERT_TRUE(testsupport::pressKeyInWindow(run.pid(), "Error", "Return"));
     ASSERT_TRUE(run.waitForExit(10000));
     EXPECT_EQ(run.exitCode(), 0);

@@ -86,7 +86,7 @@ namespace {
 QStringList windowsOf(qint64 pid, const QString& title)
 {
     QString out;
-    runCommand("xdotool", {"search", "--all", "--pid", QString::number(pid), "--name",
+    runCommand("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                            "^" + QRegularExpression::escape(title) + "$"},
                &out, 10000);
     return out.split('\n', Qt::SkipEmptyParts);
