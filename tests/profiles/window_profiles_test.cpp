@@ -121,7 +121,7 @@ protected:
     QTreeWidgetItem* addRow(const QString& input, const QString& output)
     {
         auto* row = new QTreeWidgetItem;
-        row->setText(NameColumn, OutputNameOf(input));
+        row->setText(NameColumn, QFileInfo(input).fileName());
         row->setData(OriginalColumn, SourceSizeRole, "320x240");
         row->setData(OriginalColumn, SourceFrameRateRole, "29.97");
         row->setData(OriginalColumn, SourceBitrateRole, "900");
@@ -140,8 +140,6 @@ protected:
         JobRow::writeOutputFacts(*row, combos(), inspect().probe().outputFormat);
         return row;
     }
-    static QString OutputNameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
     void makeCurrent(QTreeWidgetItem* row) { tree()->setCurrentItem(row); }
 
     QStringList args(const QTreeWidgetItem* row) const { return JobRow::encoderArgs(*row); }
