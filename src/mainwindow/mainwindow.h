@@ -19,6 +19,8 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPaintEvent;
+class QTreeWidgetItem;
+struct SettingCombos;
 
 namespace Ui {
 class MainWindow;
@@ -160,6 +162,12 @@ private:
     // Output profiles and per-file settings.
     void initDeviceCombo();
     void setDevicePicture(int category);
+    void loadProfile(const QString& fileName);
+    void buildItemCommand(int row);
+    void updateOutputInfoLabels();
+    SettingCombos settingCombos() const;
+    QTreeWidgetItem* currentRow() const;  // the row at the list's current index, or none
+    void applyXvidAspect();
     // Conversion engine and file list.
     void setConvertControlsEnabled(bool enabled);
     void loadAvsPluginPaths();

@@ -1,20 +1,270 @@
-// The main window's side of output profiles and per-file settings.
+// The main window's side of output profiles and per-file settings: each slot finds
+// the current row and hands it, with the combos, to the plain job code.
+#include <QDir>
+#include <QFileDialog>
+#include <QPixmap>
+
+#include "app/settings.h"
+#include "conversion/fileitem.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/desktop.h"
+#include "profiles/avsscript.h"
+#include "profiles/catalogue.h"
+#include "profiles/codectables.h"
+#include "profiles/jobrow.h"
+#include "profiles/outputinfo.h"
+#include "profiles/outputname.h"
+#include "profiles/profiledocument.h"
+#include "ui_mainwindow.h"
 
-void MainWindow::initDeviceCombo() {}
-void MainWindow::setDevicePicture(int) {}
+namespace {
 
-void MainWindow::on_ProfileDevice_activated(const QString&) {}
-void MainWindow::on_ProfileDetails_activated(int) {}
-void MainWindow::on_Vcodec_activated(int) {}
-void MainWindow::on_VSize_activated(int) {}
-void MainWindow::on_VBitrate_activated(const QString&) {}
-void MainWindow::on_VframeRate_activated(int) {}
-void MainWindow::on_Vaspect_activated(const QString&) {}
-void MainWindow::on_Acodec_activated(int) {}
-void MainWindow::on_ASamplerate_activated(int) {}
-void MainWindow::on_ABitrate_activated(int) {}
-void MainWindow::on_AChannels_activated(int) {}
+const QStringList kAspectChoices = {QStringLiteral("default"), QStringLiteral("4:3"),
+                                    QStringLiteral("16:9")};
+constexpr int kAspect4x3 = 1;
+
+}  // namespace
+
+SettingCombos MainWindow::settingCombos() const
+{
+    return {ui->ProfileDevice, ui->ProfileDetails, ui->Vcodec,      ui->VSize,
+            ui->VBitrate,      ui->VframeRate,     ui->Vaspect,     ui->Acodec,
+            ui->ASamplerate,   ui->ABitrate,       ui->AChannels};
+}
+
+QTreeWidgetItem* MainWindow::currentRow() const
+{
+    const int row = ui->treeWidget->currentIndex().row();
+    return row < 0 ? nullptr : ui->treeWidget->topLevelItem(row);
+}
+
+void MainWindow::initDeviceCombo()
+{
+    ui->ProfileDevice->addItems(ProfileCatalogue::categoryNames());
+}
+
+void MainWindow::setDevicePicture(int category)
+{
+    // Pictures are loaded in turn up to the format's own, each success replacing the
+    // last: a missing iPod Nano or touch picture leaves the one before it standing.
+    const int format = category == ProfileCatalogue::kIPod ? ui->ProfileDetails->currentIndex() : 0;
+    QPixmap picture;
+    QString loaded;
+    for (int k = 0; k <= qMax(format, 0); ++k) {
+        const QString name = ProfileCatalogue::devicePicture(category, k);
+        if (name == loaded)
+            continue;
+        loaded = name;
+        QPixmap next;
+        if (next.load(name))
+            picture = next;
+    }
+    ui->label_pic->setPixmap(picture);
+}
+
+void MainWindow::loadProfile(const QString& fileName)
+{
+    ProfileDocument::load(fileName, settingCombos().profileCombos(), &m_vcodecIndex,
+                          &m_acodecIndex);
+}
+
+void MainWindow::applyXvidAspect()
+{
+    ui->Vaspect->setCurrentIndex(kAspect4x3);
+    on_Vaspect_activated(ui->Vaspect->currentText());
+}
+
+void MainWindow::buildItemCommand(int row)
+{
+    QTreeWidgetItem* item = ui->treeWidget->topLevelItem(row);
+    if (!item)
+        return;
+    const ScriptContext script{AvsScript::folder(), m_avsPluginPath, m_avsImportPath,
+                               m_avsHeaderPath};
+    JobRow::build(*item, settingCombos(), m_probeInfo, script, [this] { applyXvidAspect(); });
+}
+
+void MainWindow::updateOutputInfoLabels()
+{
+    const QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    const OutputInfoTexts texts = OutputInfoTexts::forRow(*row, ui->ProfileDevice->currentIndex());
+    ui->lab_OutputFormat->setText(texts.outputFormat);
+    ui->lab_AudioCodec->setText(texts.audioCodec);
+    ui->lab_VideoCodec->setText(texts.videoCodec);
+    ui->lab_FrameRate->setText(texts.frameRate);
+    ui->lab_VideoSize->setText(texts.videoSize);
+    ui->lab_VodecBitrate->setText(texts.videoBitrate);
+}
+
+void MainWindow::on_ProfileDevice_activated(const QString& category)
+{
+    const int listed = ProfileCatalogue::categoryIndexOf(category);
+    if (listed >= 0) {
+        ui->ProfileDetails->clear();
+        ui->ProfileDetails->addItems(ProfileCatalogue::formatNames(listed));
+        setDevicePicture(listed);
+    }
+    if (ui->treeWidget->topLevelItemCount() > 0) {
+        QTreeWidgetItem* row = currentRow();
+        if (!row)
+            return;
+        const int device = ui->ProfileDevice->currentIndex();
+        JobRow::setSettingIndex(*row, JobRow::DeviceEntry, device);
+        // The row keeps its format where the new category has one of that index, so
+        // the row, the format combo and the loaded profile name one format.
+        const int format = ProfileCatalogue::formatIndexIn(
+            device, JobRow::settingIndexes(*row).value(JobRow::FormatEntry).toInt());
+        ui->ProfileDetails->setCurrentIndex(format);
+        on_ProfileDetails_activated(format);
+        JobRow::writeOutputFacts(*row, settingCombos(), m_probeInfo.outputFormat);
+        updateOutputInfoLabels();
+    }
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_ProfileDetails_activated(int index)
+{
+    const int category = ui->ProfileDevice->currentIndex();
+    if (const auto* entry =
+            ProfileCatalogue::entryFor(ProfileCatalogue::formatCode(category, index))) {
+        m_profileFile = QString::fromUtf8(entry->profileFile);
+        loadProfile(m_profileFile);
+        m_probeInfo.outputFormat = QString::fromLatin1(entry->outputWord);
+    }
+
+    ui->Vaspect->clear();
+    const bool video = category != ProfileCatalogue::kGeneralAudio;
+    if (video)
+        ui->Vaspect->addItems(kAspectChoices);
+    for (QComboBox* combo : {ui->Vaspect, ui->VBitrate, ui->Vcodec, ui->VframeRate, ui->VSize})
+        combo->setEnabled(video);
+
+    if (ui->treeWidget->topLevelItemCount() > 0) {
+        const int rowIndex = ui->treeWidget->currentIndex().row();
+        if (rowIndex >= 0) {
+            QTreeWidgetItem* row = ui->treeWidget->topLevelItem(rowIndex);
+            if (!row)
+                return;
+            QList<const QTreeWidgetItem*> rows;
+            for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i)
+                rows << ui->treeWidget->topLevelItem(i);
+            // The adding rule applies here too: the new name never lands on an input
+            // of the list or on another row's output.
+            const QString output = JobRow::renamedOutput(*row, m_probeInfo.outputFormat, rows);
+            m_probeInfo.outputFileName = OutputName::fileNameOf(output);
+            row->setText(OutputFileColumn, m_probeInfo.outputFileName);
+            buildItemCommand(rowIndex);
+            JobRow::writeOutputFacts(*row, settingCombos(), m_probeInfo.outputFormat);
+        }
+        updateOutputInfoLabels();
+        setDevicePicture(ui->ProfileDevice->currentIndex());
+    }
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_VSize_activated(int index)
+{
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    JobRow::applyFrameSize(*row, settingCombos(), index);
+    updateOutputInfoLabels();
+}
+
+void MainWindow::on_VframeRate_activated(int index)
+{
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    JobRow::applyFrameRate(*row, settingCombos(), index);
+    updateOutputInfoLabels();
+}
+
+// The text is not used: the combo's current item is what applies.
+void MainWindow::on_Vaspect_activated(const QString&)
+{
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    JobRow::applyAspect(*row, settingCombos());
+}
+
+void MainWindow::on_Vcodec_activated(int index)
+{
+    if (ui->treeWidget->currentIndex().row() < 0)
+        return;
+    if (CodecTables::videoCodecForcesAspect(ui->Vcodec->currentText()))
+        applyXvidAspect();
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    // An audio job ("-vn") only records the choice.
+    const bool hasVideo = JobRow::encoderArgs(*row).contains(QStringLiteral("-vcodec"));
+    JobRow::applyVideoCodec(*row, settingCombos(), index);
+    if (hasVideo)
+        updateOutputInfoLabels();
+}
+
+void MainWindow::on_VBitrate_activated(const QString&)
+{
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    JobRow::applyVideoBitrate(*row, settingCombos());
+    updateOutputInfoLabels();
+}
+
+void MainWindow::on_Acodec_activated(int index)
+{
+    if (QTreeWidgetItem* row = currentRow()) {
+        JobRow::applyAudioCodec(*row, settingCombos(), index);
+        updateOutputInfoLabels();
+    }
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_ASamplerate_activated(int index)
+{
+    if (QTreeWidgetItem* row = currentRow())
+        JobRow::applySampleRate(*row, settingCombos(), index);
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_ABitrate_activated(int index)
+{
+    if (QTreeWidgetItem* row = currentRow()) {
+        JobRow::applyAudioBitrate(*row, settingCombos(), index);
+        updateOutputInfoLabels();
+    }
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_AChannels_activated(int index)
+{
+    if (QTreeWidgetItem* row = currentRow())
+        JobRow::applyChannels(*row, settingCombos(), index);
+    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::on_SettingButton_clicked() {}
-void MainWindow::on_browsePushButton_clicked() {}
-void MainWindow::on_openPushButton_clicked() {}
+
+void MainWindow::on_browsePushButton_clicked()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, tr("Open Directory"), ui->PathLine->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (chosen.isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(chosen);
+    ui->PathLine->setText(folder);
+    AppSettings().setOutputFolder(ui->PathLine->text());
+    if (QTreeWidgetItem* row = currentRow())
+        JobRow::redirectOutput(*row, folder);
+}
+
+void MainWindow::on_openPushButton_clicked()
+{
+    platform::openFolder(QDir::toNativeSeparators(ui->PathLine->text()));
+}
