@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and stages the program, then either starts it
-# (no argument) or runs every test under a virtual X server ("test").
+# (no argument) or runs every test under a virtual X server ("test"; further
+# arguments go to ctest, e.g. "test -R Adding" while working on one part).
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-run}"
+[ $# -eq 0 ] || shift
 
 packages=(
   g++ cmake pkg-config
@@ -46,7 +48,7 @@ case "$mode" in
     export ZELMO_POWEROFF_COMMAND="$PWD/tests/support/poweroff-recorder"
     export ZELMO_POWEROFF_LOG="$home/poweroff.log"
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-      ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+      ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600 "$@"
     ;;
   *)
     echo "usage: bash setup.sh [test]" >&2

@@ -34,6 +34,20 @@ void MainWindow::loadAvsPluginPaths()
     m_avsHeaderPath = found.headerPath;
 }
 
+// Adding files.
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    QMainWindow::dropEvent(event);
+}
+
+void MainWindow::on_actionOpen_triggered() {}
+void MainWindow::on_AddFile_clicked() {}
+void MainWindow::fileInfo() {}
+void MainWindow::outputCommand() {}
+
+// List commands and navigation.
+
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     QMainWindow::keyPressEvent(event);
@@ -44,13 +58,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
     QMainWindow::dragEnterEvent(event);
 }
 
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    QMainWindow::dropEvent(event);
-}
-
-void MainWindow::on_actionOpen_triggered() {}
-void MainWindow::on_AddFile_clicked() {}
 void MainWindow::on_actionRemove_del_triggered() {}
 void MainWindow::on_DelFile_clicked() {}
 void MainWindow::on_DeleteButton_clicked() {}
@@ -63,15 +70,20 @@ void MainWindow::on_treeWidget_customContextMenuRequested(const QPoint&) {}
 void MainWindow::on_treeWidget_itemSelectionChanged() {}
 void MainWindow::on_NextButton_clicked() {}
 void MainWindow::on_PreviousButton_clicked() {}
-void MainWindow::fileInfo() {}
+void MainWindow::checkTimer() {}
+
+// Running jobs, pause and stop.
+
 void MainWindow::on_ConvertePushButton_clicked() {}
 void MainWindow::slotTimer() {}
-void MainWindow::outputCommand() {}
-void MainWindow::checkTimer() {}
+void MainWindow::conversionOutput(const QString&) {}
 void MainWindow::on_StopConvertePushButton_clicked() {}
 void MainWindow::on_PausePushButton_clicked() {}
 void MainWindow::on_PauseContinue_clicked() {}
 void MainWindow::pauseCommand() {}
+
+// The edit helper.
+
 void MainWindow::on_editVideo_clicked() {}
 void MainWindow::on_editVideo_Trim_clicked() {}
 void MainWindow::on_editVideo_Effect_clicked() {}

@@ -168,9 +168,15 @@ private:
     SettingCombos settingCombos() const;
     QTreeWidgetItem* currentRow() const;  // the row at the list's current index, or none
     void applyXvidAspect();
-    // Conversion engine and file list.
+    // Conversion engine and file list: adding files, rows and their dialogs.
     void setConvertControlsEnabled(bool enabled);
     void loadAvsPluginPaths();
+
+    // Conversion engine and file list: running jobs, pause, stop, list commands.
+    // The conversion mode of the encoder's output, past the part every mode shares.
+    void conversionOutput(const QString& chunk);
+
+    // Application shell: preferences, update check, closing and shut-down.
 
     about m_about;
     QTimer m_scanTimer;
@@ -211,4 +217,10 @@ private:
     int m_acodecIndex = 0;
     QString m_snapshotExt = ".bmp";
     int m_snapshotFormat = 1;
+
+    // Adding files.
+
+    // Running jobs.
+
+    // Preferences, update check and shut-down.
 };

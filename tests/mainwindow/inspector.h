@@ -16,4 +16,10 @@ struct MainWindowInspector
     QString avsHeaderPath() const { return w.m_avsHeaderPath; }
     bool updateTimerActive() const { return w.m_updateTimer.isActive(); }
     int updateTimerInterval() const { return w.m_updateTimer.interval(); }
+
+    // Adding files.
+
+    // Running jobs.
+
+    // Preferences, update check and shut-down.
 };
