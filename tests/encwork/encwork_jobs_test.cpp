@@ -287,6 +287,36 @@ TEST_F(EncworkJobs, ProgressAndSummaryReadAsTheConverterReadsThem)
     EXPECT_TRUE(together);
 }
 
+TEST_F(EncworkJobs, DecodeErrorsReachTheConverterAsSuch)
+{
+    // An MPEG-2 stream with its middle third damaged.
+    const QString broken = clip("broken.ts");
+    ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
+                                                 "lavfi", "-i", "testsrc2=size=320x240:duration=4",
+                                                 "-c:v", "mpeg2video", "-f", "mpegts", broken}),
+              0);
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qsizetype i = bytes.size() / 3; i < 2 * bytes.size() / 3; i += 97)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const EncworkRun run = runEncwork({"-i", broken, "-y", "-vcodec", "mpeg4", "-acodec",
+                                       "libmp3lame", clip("broken.avi")});
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    int decodeErrors = 0;
+    for (const auto& c : chunks)
+        decodeErrors += c.kind == encoderoutput::ConversionChunk::DecodeError;
+    EXPECT_GT(decodeErrors, 0) << run.stderrAll().toStdString();
+}
+
 // Scripts the converter writes, with the edits a user can make.
 struct ScriptCase
 {
