@@ -149,11 +149,12 @@ void build(QTreeWidgetItem& row, const SettingCombos& combos, const ProbeInfo& p
     AvsScript::writeFirstScript(paths.script, values);
 }
 
-QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
-                      const QList<const QTreeWidgetItem*>& allRows)
+namespace {
+
+// Paths a row's output must not take: every input of the list, the row's own
+// included, and the outputs of the other rows.
+QStringList takenPaths(const QTreeWidgetItem& row, const QList<const QTreeWidgetItem*>& allRows)
 {
-    const QStringList args = encoderArgs(row);
-    const QString wanted = OutputName::withFormat(args.value(args.size() - 1), formatWord);
     QStringList taken;
     for (const QTreeWidgetItem* other : allRows) {
         if (!other)
@@ -163,7 +164,17 @@ QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
         if (other != &row && !otherArgs.isEmpty())
             taken << otherArgs.last();
     }
-    return OutputName::unique(wanted, taken, allRows.size());
+    return taken;
+}
+
+}  // namespace
+
+QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
+                      const QList<const QTreeWidgetItem*>& allRows)
+{
+    const QStringList args = encoderArgs(row);
+    const QString wanted = OutputName::withFormat(args.value(args.size() - 1), formatWord);
+    return OutputName::unique(wanted, takenPaths(row, allRows), allRows.size());
 }
 
 void writeOutputFacts(QTreeWidgetItem& row, const SettingCombos& combos,
@@ -282,13 +293,18 @@ void applyChannels(QTreeWidgetItem& row, const SettingCombos& combos, int index)
     setArgs(row, args);
 }
 
-void redirectOutput(QTreeWidgetItem& row, const QString& folder)
+void redirectOutput(QTreeWidgetItem& row, const QString& folder,
+                    const QList<const QTreeWidgetItem*>& allRows)
 {
     QStringList args = encoderArgs(row);
     if (args.isEmpty())
         return;
-    args.last() = OutputName::redirect(args.last(), folder);
+    // The job runs with "-y": a folder holding an input of the list must not make
+    // this job write over it.
+    args.last() = OutputName::unique(OutputName::redirect(args.last(), folder),
+                                     takenPaths(row, allRows), allRows.size());
     setArgs(row, args);
+    row.setText(OutputFileColumn, OutputName::fileNameOf(args.last()));
 }
 
 }  // namespace JobRow

@@ -83,7 +83,9 @@ void applySampleRate(QTreeWidgetItem& row, const SettingCombos& combos, int inde
 void applyAudioBitrate(QTreeWidgetItem& row, const SettingCombos& combos, int index);
 void applyChannels(QTreeWidgetItem& row, const SettingCombos& combos, int index);
 
-// The browse: the row's output moves into folder under the same name.
-void redirectOutput(QTreeWidgetItem& row, const QString& folder);
+// The browse: the row's output moves into folder under the same name, unless that
+// lands on an input of the list or another row's output; the name column follows.
+void redirectOutput(QTreeWidgetItem& row, const QString& folder,
+                    const QList<const QTreeWidgetItem*>& allRows);
 
 }  // namespace JobRow

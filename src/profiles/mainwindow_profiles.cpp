@@ -23,6 +23,14 @@ const QStringList kAspectChoices = {QStringLiteral("default"), QStringLiteral("4
                                     QStringLiteral("16:9")};
 constexpr int kAspect4x3 = 1;
 
+QList<const QTreeWidgetItem*> rowsOf(const QTreeWidget* tree)
+{
+    QList<const QTreeWidgetItem*> rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows << tree->topLevelItem(i);
+    return rows;
+}
+
 }  // namespace
 
 SettingCombos MainWindow::settingCombos() const
@@ -147,12 +155,10 @@ void MainWindow::on_ProfileDetails_activated(int index)
             QTreeWidgetItem* row = ui->treeWidget->topLevelItem(rowIndex);
             if (!row)
                 return;
-            QList<const QTreeWidgetItem*> rows;
-            for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i)
-                rows << ui->treeWidget->topLevelItem(i);
             // The adding rule applies here too: the new name never lands on an input
             // of the list or on another row's output.
-            const QString output = JobRow::renamedOutput(*row, m_probeInfo.outputFormat, rows);
+            const QString output =
+                JobRow::renamedOutput(*row, m_probeInfo.outputFormat, rowsOf(ui->treeWidget));
             m_probeInfo.outputFileName = OutputName::fileNameOf(output);
             row->setText(OutputFileColumn, m_probeInfo.outputFileName);
             buildItemCommand(rowIndex);
@@ -261,7 +267,7 @@ void MainWindow::on_browsePushButton_clicked()
     ui->PathLine->setText(folder);
     AppSettings().setOutputFolder(ui->PathLine->text());
     if (QTreeWidgetItem* row = currentRow())
-        JobRow::redirectOutput(*row, folder);
+        JobRow::redirectOutput(*row, folder, rowsOf(ui->treeWidget));
 }
 
 void MainWindow::on_openPushButton_clicked()

@@ -2,6 +2,7 @@
 // the converter's own reading of its output.
 #include "conversion/encoderoutput.h"
 #include "encworkrun.h"
+#include "profiles/avsscript.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -287,6 +288,36 @@ TEST_F(EncworkJobs, ProgressAndSummaryReadAsTheConverterReadsThem)
     EXPECT_TRUE(together);
 }
 
+TEST_F(EncworkJobs, DecodeErrorsReachTheConverterAsSuch)
+{
+    // An MPEG-2 stream with its middle third damaged.
+    const QString broken = clip("broken.ts");
+    ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
+                                                 "lavfi", "-i", "testsrc2=size=320x240:duration=4",
+                                                 "-c:v", "mpeg2video", "-f", "mpegts", broken}),
+              0);
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qsizetype i = bytes.size() / 3; i < 2 * bytes.size() / 3; i += 97)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const EncworkRun run = runEncwork({"-i", broken, "-y", "-vcodec", "mpeg4", "-acodec",
+                                       "libmp3lame", clip("broken.avi")});
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    int decodeErrors = 0;
+    for (const auto& c : chunks)
+        decodeErrors += c.kind == encoderoutput::ConversionChunk::DecodeError;
+    EXPECT_GT(decodeErrors, 0) << run.stderrAll().toStdString();
+}
+
 // Scripts the converter writes, with the edits a user can make.
 struct ScriptCase
 {
@@ -331,6 +362,33 @@ TEST_F(EncworkJobs, ScriptsCropTrimTweakLetterBoxAndWatermark)
         EXPECT_EQ(facts.value("audio.codec_name"), "aac");
         EXPECT_NEAR(facts.value("format.duration").toDouble(), c.seconds, 0.2);
     }
+}
+
+// The first script as the converter's own writer makes it, not a copy of its layout.
+TEST_F(EncworkJobs, TheConvertersFirstScriptConverts)
+{
+    AvsScript::FirstScriptValues values;
+    values.pluginPath = testsupport::stageDir() + "/plugins/mediasource.plugin";
+    values.importPath = testsupport::stageDir() + "/plugins/clipfuncs.avsi";
+    values.headerPath = testsupport::stageDir() + "/HEADER.avs";
+    values.inputPath = clip("long.mp4");
+    values.sourceSize = "320x240";
+    values.displayAspect = "1.333";
+    values.channelText = "Stereo";
+    values.sampleRate = "44100";
+    values.durationTenths = "3";
+    const QString script = g_dir->filePath("written/avsifile0.avs");
+    ASSERT_TRUE(AvsScript::writeFirstScript(script, values));
+    const QString out = clip("written.mp4");
+    const EncworkRun run = runEncwork({"-i", script, "-y", "-s", "320x240", "-vcodec", "libx264",
+                                       "-acodec", "libfaac", "-ar", "44100", "-ac", "2", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    const auto facts = probeFile(out);
+    EXPECT_EQ(facts.value("video.width"), "320");
+    EXPECT_EQ(facts.value("video.height"), "240");
+    EXPECT_EQ(facts.value("video.avg_frame_rate"), "21/1");
+    EXPECT_EQ(facts.value("audio.channels"), "2");
+    EXPECT_NEAR(facts.value("format.duration").toDouble(), 3.0, 0.2);
 }
 
 TEST_F(EncworkJobs, AudioOnlyScript)

@@ -84,7 +84,7 @@ TEST_F(JobRowTest, FirstBuildStoresTheJobAndWritesOneScript)
     QStringList edited = args();
     edited = QStringList{"-ss", "2", "-t", "3"} + edited;
     row.setData(NameColumn, EncoderArgsRole, edited);
-    JobRow::redirectOutput(row, "/elsewhere");
+    JobRow::redirectOutput(row, "/elsewhere", {&row});
     probe.inputFormat.clear();
     probe.outputFolder = "/ignored/";
     probe.outputFileName = "clip.mp4";
@@ -172,6 +172,18 @@ TEST_F(JobRowTest, RenamedOutputNeverLandsOnAnInputOrAnotherOutput)
     EXPECT_EQ(JobRow::renamedOutput(*other, "AVI", rows), "/v/clip3.avi");
     EXPECT_EQ(JobRow::renamedOutput(*third, "AVI", rows), "/v/x3.avi");
     EXPECT_EQ(JobRow::renamedOutput(*third, "WMV", rows), "/v/x.wmv");
+
+    // A browse keeps the name where it is free and numbers it where the folder holds
+    // an input of the list or another row's output; the name column follows.
+    std::unique_ptr<QTreeWidgetItem> moved(job("/w/x.mp4", "/w/x.avi"));
+    const QList<const QTreeWidgetItem*> four{self.get(), other.get(), third.get(), moved.get()};
+    JobRow::redirectOutput(*moved, "/v", four);  // /v/x.avi is the third row's input
+    EXPECT_EQ(JobRow::encoderArgs(*moved).last(), "/v/x4.avi");
+    EXPECT_EQ(moved->text(OutputFileColumn), "x4.avi");
+    JobRow::redirectOutput(*other, "/w/", four);
+    EXPECT_EQ(JobRow::encoderArgs(*other).last(), "/w/clip.mkv");
+    JobRow::redirectOutput(*self, "/w", four);  // clip.mkv there is now taken, clip.avi is free
+    EXPECT_EQ(JobRow::encoderArgs(*self).last(), "/w/clip.avi");
 }
 
 }  // namespace

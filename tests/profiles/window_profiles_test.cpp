@@ -527,6 +527,16 @@ TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
     ASSERT_TRUE(*answered);
     EXPECT_EQ(QDir(ui()->PathLine->text()), QDir(again.path()));
     EXPECT_EQ(args(row), expected);
+
+    // A folder that holds an input of the list under the output's name: the job,
+    // which runs with "-y", is given a free name instead of writing over that input.
+    addRow(chosen.path() + "/two.avi", m_out.filePath("two3.avi"));
+    makeCurrent(other);
+    answered = answerFolderDialog(chosen.path(), &caption);
+    ui()->browsePushButton->click();
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(args(other).last(), chosen.path() + "/two3.avi");
+    EXPECT_EQ(other->text(OutputFileColumn), "two3.avi");
 }
 
 TEST_F(ProfileWindow, OpenHandsThePathLineToTheFileManager)
