@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/product.h"
 #include "app/startdlg.h"
 #include "app/startup.h"
 #include "dialogs/about.h"
@@ -178,6 +179,9 @@ TEST_F(InRunFolder, AboutShowsProductVersionAndTakesItsPictureSize)
     EXPECT_EQ(dialog.form()->closeBun->text(), "Close");
     EXPECT_EQ(dialog.size(), QPixmap("skins/default/register.png").size());
     EXPECT_TRUE(dialog.form()->labelHomePage->text().contains("HomePage:       "));
+    // The form spells the address out; it must stay the one the program opens.
+    for (const QLabel* link : {dialog.form()->labelSupport, dialog.form()->labelHomePage})
+        EXPECT_EQ(link->text().count(product::kHomePage), 2) << link->objectName().toStdString();
     // The white name lies on top of its black shadow.
     const QObjectList& stack = dialog.children();
     EXPECT_LT(stack.indexOf(dialog.form()->labelProductName2),

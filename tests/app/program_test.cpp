@@ -1,9 +1,11 @@
 // Starts the staged program as a user would and watches its windows.
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/product.h"
 #include "app/singleapplication.h"
 #include "support/testsupport.h"
 
@@ -72,6 +74,38 @@ TEST(SingleInstance, StartAfterAKilledInstanceIsNotLockedOut)
     testsupport::ProgramRun again(stage.path(), stage.path(), key);
     EXPECT_TRUE(testsupport::waitForWindow(again.pid(), "Zelmo MTS Converter", kWindowTimeoutMs));
     EXPECT_TRUE(again.running());
+}
+
+// Runs a staged helper without a display, as a detached start from a console would.
+int runHelper(const QString& name, const QStringList& args, QString* errors)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    process.setProcessEnvironment(env);
+    process.start(testsupport::stageDir() + "/" + name, args);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    *errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitCode();
+}
+
+TEST(HelperPrograms, UpdaterTakesItsArgumentsAndReportsNoService)
+{
+    const QString host = product::kHomePage;
+    QString errors;
+    EXPECT_EQ(runHelper(product::kUpdaterProgram,
+                        {"-p1", host + product::kUpdateCheckPath, "-p2",
+                         host + product::kDownloadPath, "-p3", QDir::tempPath() + "/zelmoTmp/",
+                         "-v", product::kVersion},
+                        &errors),
+              0);
+    EXPECT_TRUE(errors.contains("No update service")) << errors.toStdString();
+    EXPECT_EQ(runHelper(product::kUpdaterProgram, {"-v", product::kVersion}, &errors), 2);
+    EXPECT_EQ(runHelper(product::kRemoverProgram, {}, &errors), 0);
 }
 
 }  // namespace

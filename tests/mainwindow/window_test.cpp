@@ -11,11 +11,13 @@
 #include <QSet>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -25,6 +27,7 @@
 
 #include "app/product.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "dialogs/exitdialog.h"
 #include "inspector.h"
 #include "mainwindow/windowrules.h"
@@ -396,6 +399,51 @@ TEST_F(Window, CloseAsksOnlyWhileTheListHasRows)
     }
     delete row;
     window().show();
+}
+
+TEST_F(Window, TitleBandButtonsPopUpTheMenuAndMinimise)
+{
+    // The menu runs a loop of its own; close it from inside once it shows.
+    QMenu* shown = nullptr;
+    int ticks = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&]() {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            shown = qobject_cast<QMenu*>(popup);
+        if (popup && (shown || ++ticks > 250))
+            popup->close();
+    });
+    closer.start(20);
+    ui()->sysInfo->click();
+    closer.stop();
+    EXPECT_EQ(shown, ui()->sysInfo->menu());
+
+    ui()->minimaziAll->click();
+    EXPECT_TRUE(window().isMinimized());
+    window().showNormal();
+    EXPECT_FALSE(window().isMinimized());
+}
+
+TEST_F(Window, CaptionsFitTheirLabelsUnderTheSkin)
+{
+    // The program's own style sheet decides the fonts the user sees.
+    ASSERT_TRUE(setSkin(qApp, product::kStyleSheetFile));
+    testsupport::spin(50);
+    int checked = 0;
+    for (QLabel* label : window().findChildren<QLabel*>()) {
+        const QRect area(label->mapTo(&window(), QPoint(0, 0)), label->size());
+        if (!label->isVisibleTo(&window()) || !window().rect().contains(area) ||
+            label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+            continue;
+        label->ensurePolished();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 8);
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(Window, HiddenLogKeepsItsLatestLinesAndClears)

@@ -109,13 +109,22 @@ bool waitForWindow(qint64 pid, const QString& title, int timeoutMs)
 bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key, int timeoutMs)
 {
     // A freshly mapped window may not take keys yet; press again until it is gone.
+    // One empty search proves nothing: tests running side by side share the display,
+    // and a search that meets another test's window as it is destroyed finds nothing.
+    constexpr int kEmptySearchesForGone = 3;
     QElapsedTimer clock;
     clock.start();
     bool pressed = false;
+    int emptySearches = 0;
     while (clock.elapsed() < timeoutMs) {
         const QStringList ids = windowsOf(pid, title);
-        if (ids.isEmpty())
-            return pressed;
+        if (ids.isEmpty()) {
+            if (pressed && ++emptySearches >= kEmptySearchesForGone)
+                return true;
+            QThread::msleep(100);
+            continue;
+        }
+        emptySearches = 0;
         const QString id = ids.last().trimmed();
         runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 3000);
         pressed = runCommand("xdotool", {"key", key}, nullptr, 3000) == 0 || pressed;
