@@ -241,15 +241,15 @@ void MainWindow::addFiles(const QStringList& paths)
 
     const int count = list->topLevelItemCount();
     if (count > 0) {
+        // The last row alone ends selected and current, and the handler shows its
+        // settings once, whatever the moves before it.
         connectSelectionHandler(this, list, false);
-        for (int i = 0; i < count - 1; ++i)
-            list->topLevelItem(i)->setSelected(false);
+        list->clearSelection();
         QTreeWidgetItem* last = list->topLevelItem(count - 1);
         last->setSelected(true);
+        list->setCurrentItem(last, CheckColumn, QItemSelectionModel::NoUpdate);
         connectSelectionHandler(this, list, true);
-        // A cell beyond the columns: toggling it leaves the row selected and makes the
-        // selection change once, so the handler shows the last row's settings once.
-        list->setCurrentItem(last, FileListColumnCount, QItemSelectionModel::Toggle);
+        on_treeWidget_itemSelectionChanged();
     }
     m_probeInfo.fileName.clear();
     m_probeInfo.inputFormat.clear();

@@ -30,6 +30,8 @@ struct MainWindowInspector
     videoInfo& fileInformation() const { return window().m_videoInfo; }
     bool isConverting() const { return w.isConverting(); }
     void probeFile(const QString& path) const { window().probeFile(path); }
+    // The drop itself: a synthetic event is only routed to a drag's current target.
+    void drop(QDropEvent* event) const { window().dropEvent(event); }
     void setupFileListView() const { window().setupFileListView(); }
     int checkedTotalSeconds() const { return w.checkedTotalSeconds(); }
     int lastCheckedRow() const { return w.lastCheckedRow(); }
