@@ -54,9 +54,11 @@ void MainWindow::loadAvsPluginPaths()
 // Adding files.
 
 namespace {
+namespace adding {
 
 constexpr int kProbeWaitMs = 30000;
 constexpr int kAfterProbePauseMs = 50;
+constexpr int kFirstListPollMs = 100;
 constexpr int kProbeMode = 1;
 constexpr int kConvertMode = 2;
 
@@ -72,6 +74,7 @@ void connectSelectionHandler(MainWindow* window, QTreeWidget* list, bool on)
                             SLOT(on_treeWidget_itemSelectionChanged()));
 }
 
+}  // namespace adding
 }  // namespace
 
 void MainWindow::dropEvent(QDropEvent* event)
@@ -89,7 +92,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
     if (paths.isEmpty())
         return;
-    m_processMode = kProbeMode;
+    m_processMode = adding::kProbeMode;
     m_openProgress.setVisible(true);
     addFiles(paths);
 }
@@ -105,7 +108,7 @@ void MainWindow::on_actionOpen_triggered()
     m_lastOpenFolder = QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath());
     AppSettings().setOpenFolder(m_lastOpenFolder);
     m_openProgress.setVisible(true);
-    m_processMode = kProbeMode;
+    m_processMode = adding::kProbeMode;
     addFiles(paths);
 }
 
@@ -136,9 +139,9 @@ void MainWindow::outputCommand()
                            &p.outputFrameRate, &p.outputSize, &p.outputVideoBitrate})
         field->clear();
 
-    if (m_processMode == kProbeMode)
+    if (m_processMode == adding::kProbeMode)
         m_probeOutput.append(bytes);  // judged whole when the probe has ended
-    else if (m_processMode == kConvertMode)
+    else if (m_processMode == adding::kConvertMode)
         conversionOutput(text);
 }
 
@@ -154,9 +157,9 @@ void MainWindow::probeFile(const QString& path)
         return;
     }
 
-    m_processMode = kProbeMode;
+    m_processMode = adding::kProbeMode;
     m_encodeProcess.close();
-    m_encodeProcess.waitForFinished(kProbeWaitMs);
+    m_encodeProcess.waitForFinished(adding::kProbeWaitMs);
     m_encodeProcess.kill();
 
     m_probeOutput.finish();  // nothing of an earlier probe may count
@@ -164,7 +167,7 @@ void MainWindow::probeFile(const QString& path)
                           {QStringLiteral("-i"), path}, QIODevice::ReadWrite);
     // The output arrives through outputCommand while this waits, the last of it
     // before the wait returns.
-    m_encodeProcess.waitForFinished(kProbeWaitMs);
+    m_encodeProcess.waitForFinished(adding::kProbeWaitMs);
     m_encodeProcess.kill();
 
     // An encoder that printed nothing (or could not start) proves no stream either.
@@ -182,7 +185,7 @@ void MainWindow::probeFile(const QString& path)
     m_probeInfo.outputFolder = AddingRules::outputFolderOf(ui->PathLine->text());
     m_probeInfo.outputFileName = AddingRules::outputNameFor(
         m_probeInfo.fileName, m_probeInfo.outputFormat, ui->treeWidget->topLevelItemCount());
-    QThread::msleep(kAfterProbePauseMs);
+    QThread::msleep(adding::kAfterProbePauseMs);
 }
 
 void MainWindow::addFiles(const QStringList& paths)
@@ -243,12 +246,12 @@ void MainWindow::addFiles(const QStringList& paths)
     if (count > 0) {
         // The last row alone ends selected and current, and the handler shows its
         // settings once, whatever the moves before it.
-        connectSelectionHandler(this, list, false);
+        adding::connectSelectionHandler(this, list, false);
         list->clearSelection();
         QTreeWidgetItem* last = list->topLevelItem(count - 1);
         last->setSelected(true);
         list->setCurrentItem(last, CheckColumn, QItemSelectionModel::NoUpdate);
-        connectSelectionHandler(this, list, true);
+        adding::connectSelectionHandler(this, list, true);
         on_treeWidget_itemSelectionChanged();
     }
     m_probeInfo.fileName.clear();
@@ -262,7 +265,7 @@ void MainWindow::addProbedFileRow()
     const RowChoices choices{ui->VSize->currentText(),      ui->Vcodec->currentText(),
                              ui->Acodec->currentText(),     ui->VframeRate->currentText(),
                              ui->VBitrate->currentText(),   ui->ABitrate->currentText()};
-    m_checkTimer.start(100);
+    m_checkTimer.start(adding::kFirstListPollMs);
     const qint64 bytes = QFileInfo(m_probeInfo.inputFolder + m_probeInfo.fileName).size();
     FileRow::fillProbedRow(*row, m_probeInfo, choices, bytes);
     setupFileListView();

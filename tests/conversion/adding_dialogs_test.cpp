@@ -311,7 +311,8 @@ TEST_F(InRunFolder, AddResultIsFixedClosesEveryWayAndDragsByItsBand)
 {
     errFiledialog dialog;
     const struct { std::function<void(QWidget*)> action; int result; } ways[] = {
-        {[](QWidget* d) { d->findChild<QPushButton*>("pushButtonOK")->click(); }, QDialog::Accepted},
+        {[](QWidget* d) { d->findChild<QPushButton*>("pushButtonOK")->click(); },
+         QDialog::Accepted},
         {[](QWidget* d) { d->findChild<QPushButton*>("pushButtonCancel")->click(); },
          QDialog::Rejected},
         {[](QWidget* d) { d->findChild<QToolButton*>("closeButton")->click(); }, QDialog::Rejected},

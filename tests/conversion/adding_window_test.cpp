@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -252,8 +253,8 @@ TEST_F(AddingWindow, OpenedAndDroppedFilesBecomeRowsWithTheirFacts)
                                  streamKbps(clip("clip.mp4"), 1), "1.333"));
     EXPECT_EQ(facts(1), expected("mp3|||mp3||%1|%2", clip("tone.mp3"),
                                  streamKbps(clip("tone.mp3"), 0), ""));
-    EXPECT_EQ(facts(2), expected("wav|||pcm_s16le||%1|%2", clip("tone.wav"), streamKbps(clip("tone.wav"), 0),
-                                 ""));
+    EXPECT_EQ(facts(2), expected("wav|||pcm_s16le||%1|%2", clip("tone.wav"),
+                                 streamKbps(clip("tone.wav"), 0), ""));
     EXPECT_EQ(facts(3), expected("mp4|640x360|h264|aac|30|%1|%2", clip("wide.mp4"),
                                  streamKbps(clip("wide.mp4"), 1), "1.778"));
 
@@ -302,8 +303,8 @@ TEST_F(AddingWindow, ProgressCountsTheFilesThatCanStillBecomeRows)
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (!inspect().addProgress().isVisible())
             return;
-        const Step now{progress->progressBarFileNum->value(), progress->progressBarFileNum->maximum(),
-                       progress->labelFileNum->text()};
+        const QProgressBar* bar = progress->progressBarFileNum;
+        const Step now{bar->value(), bar->maximum(), progress->labelFileNum->text()};
         if (steps.isEmpty() || !(steps.last() == now))
             steps << now;
     });

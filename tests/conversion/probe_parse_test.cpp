@@ -155,7 +155,9 @@ TEST_F(EncoderBanner, GeneratedClipsReadAsTheyAre)
     const QJsonObject mp3 = ffprobe(path("tone.mp3"));
     const QJsonObject wav = ffprobe(path("tone.wav"));
     const QJsonObject silent = ffprobe(path("silent.avi"));
-    auto rate = [](const QJsonObject& probe) { return kbps(probe["format"].toObject()["bit_rate"]); };
+    auto rate = [](const QJsonObject& probe) {
+        return kbps(probe["format"].toObject()["bit_rate"]);
+    };
     auto streamRate = [](const QJsonObject& probe, int stream) {
         return kbps(probe["streams"].toArray()[stream].toObject()["bit_rate"]);
     };
