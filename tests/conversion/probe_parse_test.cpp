@@ -1,5 +1,6 @@
 // Reading a probe: the banner rules on canned text, then on what the staged encoder
 // prints for generated clips, whole and cut into pieces.
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,3 +208,11 @@ TEST_F(EncoderBanner, AnyCutOfTheOutputGivesTheSameVerdict)
 }
 
 }  // namespace
+
+// Needs no display: the parser and the encoder run without one.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
