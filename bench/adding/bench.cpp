@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kPauseMsPerFile = 50;  // the designed pause after each probe
+constexpr int kPauseMsPerFile = 50;  // the fixed pause after each probe
 
 double runProbesSeconds(const QStringList& files)
 {

@@ -82,12 +82,12 @@ TEST(AddingRules, OutputNeverLandsOnAListedInputOrOutput)
          {{"x.avi", "/in/x.mp4", "/out/x.avi"}, {"y.avi", "/in/y.mp4", "/out/y.avi"},
           {"a.avi", "/in/old/a.mp4", "/out/a.avi"}, {"z.avi", "/in/z.mp4", "/out/z.avi"}},
          "a4.avi"},
-        {"numbered again as designed", "clip2.avi", "/in/clip.avi", "/out/",
+        {"numbered name numbered again", "clip2.avi", "/in/clip.avi", "/out/",
          {{"p.avi", "/in/p.mp4", "/out/p.avi"}, {"clip2.avi", "/in/q/clip.avi", "/out/clip2.avi"}},
          "clip22.avi"},
         {"same name elsewhere", "a.avi", "/in/a.mp4", "/out/",
          {{"a.avi", "/in/a.mkv", "/other/a.avi"}}, "a1.avi"},
-        // Past the designed rules, whole paths decide.
+        // Past the name rules, whole paths decide.
         {"lands on a listed input", "c.avi", "/other/c.mkv", "/in/",
          {{"c0.avi", "/in/c.avi", "/out/c0.avi"}}, "c1.avi"},
         {"numbered name is another output", "a.avi", "/in/a.mp4", "/out/",
