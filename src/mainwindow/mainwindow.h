@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "conversion/encoderoutput.h"
+#include "conversion/errfiledialog.h"
+#include "conversion/openprogress.h"
 #include "conversion/probeinfo.h"
+#include "conversion/videoinfo.h"
 #include "dialogs/about.h"
 
 class QCheckBox;
@@ -171,6 +175,17 @@ private:
     // Conversion engine and file list: adding files, rows and their dialogs.
     void setConvertControlsEnabled(bool enabled);
     void loadAvsPluginPaths();
+    // A run owns the encoder process: adding (which probes with it) waits until it ends.
+    bool isConverting() const { return m_processMode == 2; }
+    void addFiles(const QStringList& paths);
+    void probeFile(const QString& path);
+    void addProbedFileRow();
+    void setupFileListView();
+    int checkedTotalSeconds() const;
+    int lastCheckedRow() const;
+    void setEditControlsEnabled(bool enabled);
+    void updatePrevNextButtons();
+    QStringList currentFileInfoList() const;
 
     // Conversion engine and file list: running jobs, pause, stop, list commands.
     // The conversion mode of the encoder's output, past the part every mode shares.
@@ -219,6 +234,11 @@ private:
     int m_snapshotFormat = 1;
 
     // Adding files.
+    videoInfo m_videoInfo;
+    openProgress m_openProgress;
+    errFiledialog m_errFiledialog;
+    encoderoutput::ProbeOutputReader m_probeOutput;  // the running probe's whole output
+    bool m_addingFiles = false;
 
     // Running jobs.
 

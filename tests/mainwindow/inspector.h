@@ -18,6 +18,27 @@ struct MainWindowInspector
     int updateTimerInterval() const { return w.m_updateTimer.interval(); }
 
     // Adding files.
+    MainWindow& window() const { return const_cast<MainWindow&>(w); }
+    const ProbeInfo& probeInfo() const { return w.m_probeInfo; }
+    bool hasVideo() const { return w.m_hasVideo; }
+    bool hasAudio() const { return w.m_hasAudio; }
+    int processMode() const { return w.m_processMode; }
+    void setProcessMode(int mode) const { window().m_processMode = mode; }
+    QStringList failedFiles() const { return w.m_failedFiles; }
+    openProgress& addProgress() const { return window().m_openProgress; }
+    errFiledialog& addResult() const { return window().m_errFiledialog; }
+    videoInfo& fileInformation() const { return window().m_videoInfo; }
+    bool isConverting() const { return w.isConverting(); }
+    void probeFile(const QString& path) const { window().probeFile(path); }
+    // The drop itself: a synthetic event is only routed to a drag's current target.
+    void drop(QDropEvent* event) const { window().dropEvent(event); }
+    void setupFileListView() const { window().setupFileListView(); }
+    int checkedTotalSeconds() const { return w.checkedTotalSeconds(); }
+    int lastCheckedRow() const { return w.lastCheckedRow(); }
+    void setEditControlsEnabled(bool on) const { window().setEditControlsEnabled(on); }
+    void updatePrevNextButtons() const { window().updatePrevNextButtons(); }
+    QStringList currentFileInfoList() const { return w.currentFileInfoList(); }
+    bool checkTimerActive() const { return w.m_checkTimer.isActive(); }
 
     // Running jobs.
 
