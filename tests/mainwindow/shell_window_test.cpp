@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -134,6 +136,36 @@ TEST_F(Shell, PreferencesShowTheDefaultsWithoutASettingsFile)
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(dialog.size(), QSize(541, 411));
     EXPECT_FALSE(QFileInfo::exists(stageIni())) << "opening writes nothing";
+}
+
+// Moves the pointer from a left press at press to pointer; true when the dialog moved.
+bool dragMoves(QWidget* dialog, QPoint press, QPoint pointer)
+{
+    dialog->move(100, 100);
+    testsupport::spin(20);
+    const QPoint before = dialog->pos();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(press), QPointF(dialog->mapToGlobal(press)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &down);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer), QPointF(dialog->mapToGlobal(pointer)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &move);
+    return dialog->pos() != before;
+}
+
+TEST_F(Shell, PreferencesTakeTheirSkinWhenPaintedAndDragByBandOrRightEdge)
+{
+    preferenceDialog dialog;
+    EXPECT_TRUE(dialog.skinPicture().endsWith("skins/default/config.png"));
+    EXPECT_TRUE(dialog.mask().isEmpty()) << "no skin before the first paint";
+    dialog.show();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !dialog.mask().isEmpty(); }, 5000));
+    EXPECT_EQ(dialog.size(), QPixmap(dialog.skinPicture()).size());
+
+    EXPECT_TRUE(dragMoves(&dialog, {100, 25}, {120, 30}));
+    EXPECT_FALSE(dragMoves(&dialog, {100, 26}, {120, 200}));
+    EXPECT_TRUE(dragMoves(&dialog, {100, 200}, {519, 200}));
+    EXPECT_FALSE(dragMoves(&dialog, {100, 200}, {518, 200}));
 }
 
 TEST_F(Shell, PreferencesShowTheSavedValues)
