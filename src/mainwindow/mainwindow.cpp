@@ -327,8 +327,3 @@ void MainWindow::setupFileList()
     m_checkAllBox->setCheckState(Qt::Checked);
     connect(m_checkAllBox, &QCheckBox::clicked, this, &MainWindow::changeTreeChecked);
 }
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    QMainWindow::closeEvent(event);
-}

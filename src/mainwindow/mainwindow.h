@@ -15,6 +15,7 @@
 #include "conversion/videoinfo.h"
 #include "dialogs/about.h"
 
+class AppSettings;
 class QCheckBox;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -192,6 +193,11 @@ private:
     void conversionOutput(const QString& chunk);
 
     // Application shell: preferences, update check, closing and shut-down.
+    void runUpdateSchedule(AppSettings& settings);
+    // Stops the shut-down trigger and cuts it from shutTimer.
+    void disarmShutdown();
+    // Empties a folder depth-first without following links; false when it is missing.
+    bool removeDirContents(const QString& path);
 
     about m_about;
     QTimer m_scanTimer;

@@ -84,10 +84,3 @@ void MainWindow::on_tableWidget_currentCellChanged(int, int, int, int) {}
 void MainWindow::on_tableWidget_customContextMenuRequested(const QPoint&) {}
 void MainWindow::item_selectChanged() {}
 void MainWindow::updateFileName(int, int) {}
-
-// Preferences, the update check and the shut-down after a run come with their own
-// dialogs and helpers.
-void MainWindow::preferenceFun() {}
-void MainWindow::checkupFun() {}
-void MainWindow::updateTimer() {}
-void MainWindow::shutTimer() {}

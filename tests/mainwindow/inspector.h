@@ -43,4 +43,21 @@ struct MainWindowInspector
     // Running jobs.
 
     // Preferences, update check and shut-down.
+    bool autoUpdate() const { return w.m_autoUpdate; }
+    void stopUpdateTimer() const { window().m_updateTimer.stop(); }
+    // As the end of a run does when the computer is to shut down afterwards.
+    void armShutdownTimer(int ms) const
+    {
+        QObject::connect(&window().m_shutdownTimer, &QTimer::timeout, &window(),
+                         &MainWindow::shutTimer, Qt::UniqueConnection);
+        window().m_shutdownTimer.start(ms);
+    }
+    bool shutdownTimerActive() const { return w.m_shutdownTimer.isActive(); }
+    void stopShutdownTimer() const { window().m_shutdownTimer.stop(); }
+    // Whether the trigger still leads to the countdown; the connection is removed.
+    bool takeShutdownConnection() const
+    {
+        return QObject::disconnect(&window().m_shutdownTimer, &QTimer::timeout, &window(),
+                                   &MainWindow::shutTimer);
+    }
 };

@@ -1,6 +1,8 @@
 // Builds the main window once in a process of its own and prints what a test needs
-// to see: the folders it chose, or the text of the box that stopped it.
+// to see: the folders it chose, or the text of the box that stopped it. With
+// "close-after-preview" it then closes the window as after a preview has ended.
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -9,6 +11,7 @@
 
 #include "app/startup.h"
 #include "inspector.h"
+#include "player/playerglobals.h"
 #include "ui_mainwindow.h"
 
 int main(int argc, char* argv[])
@@ -35,5 +38,17 @@ int main(int argc, char* argv[])
     std::printf("snapshot=%s\n", qPrintable(inspect.snapshotFolder()));
     std::printf("open=%s\n", qPrintable(inspect.lastOpenFolder()));
     std::fflush(stdout);
+
+    if (argc > 1 && QString(argv[1]) == "close-after-preview") {
+        QFile blank("acd.bmp");
+        blank.open(QIODevice::WriteOnly);
+        blank.close();
+        g_playbackFinished = 1;
+        window.show();
+        QTimer::singleShot(0, &window, &QWidget::close);
+        // Reached only when closing did not end the process itself.
+        std::printf("loop=%d\n", app.exec());
+        return 3;
+    }
     return 0;
 }

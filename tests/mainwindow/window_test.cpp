@@ -477,12 +477,13 @@ struct ScenarioRun
     QString output;
 };
 
-ScenarioRun runScenario(const QString& workFolder, const QProcessEnvironment& env)
+ScenarioRun runScenario(const QString& workFolder, const QProcessEnvironment& env,
+                        const QStringList& args = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workFolder);
-    process.start(ZELMO_SCENARIO_PROGRAM, {});
+    process.start(ZELMO_SCENARIO_PROGRAM, args);
     ScenarioRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -562,6 +563,17 @@ TEST(StartInOwnProcess, SdlThatCannotStartEndsWithItsBoxAndStatusOne)
         << run.output.toStdString();
     EXPECT_TRUE(run.facts.value("box").endsWith("\\n"));
     EXPECT_FALSE(run.facts.contains("output")) << "the window was never finished";
+}
+
+TEST(StartInOwnProcess, ClosingAfterAPreviewEndedShutsThePlayerDownAndEndsWithZero)
+{
+    testsupport::StageCopy stage;
+    const ScenarioRun run = runScenario(stage.path(), QProcessEnvironment::systemEnvironment(),
+                                        {"close-after-preview"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.facts.contains("output")) << "the window was built";
+    EXPECT_FALSE(run.facts.contains("loop")) << "the event loop never got back to main";
+    EXPECT_FALSE(QFileInfo::exists(stage.filePath("acd.bmp")));
 }
 
 }  // namespace

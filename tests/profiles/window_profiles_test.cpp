@@ -471,22 +471,6 @@ TEST_F(ProfileWindow, AudioSettingCombosEditTheCurrentRowAndTakeTheFocus)
     EXPECT_TRUE(listHasFocus());
 }
 
-std::shared_ptr<bool> answerFolderDialog(const QString& folder, QString* caption)
-{
-    return testsupport::onNextModal([=](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog)
-            return;
-        *caption = dialog->windowTitle();
-        if (folder.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
-    });
-}
-
 TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
 {
     const QString ini = g_stage->filePath(product::kSettingsFile);
@@ -499,7 +483,7 @@ TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
     const QVariant storedBefore = testsupport::iniValue(ini, AppSettings::kOutput);
 
     QString caption;
-    auto answered = answerFolderDialog({}, &caption);
+    auto answered = testsupport::answerFolderDialog({}, &caption);
     ui()->browsePushButton->click();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(caption, "Open Directory");
@@ -508,7 +492,7 @@ TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
     EXPECT_EQ(args(row), expected);
 
     QTemporaryDir chosen;
-    answered = answerFolderDialog(chosen.path(), &caption);
+    answered = testsupport::answerFolderDialog(chosen.path(), &caption);
     ui()->PathLine->setEnabled(false);  // the buttons work while the line is locked
     ui()->browsePushButton->click();
     ui()->PathLine->setEnabled(true);
@@ -522,7 +506,7 @@ TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
     // Without a current row only the line and the settings change.
     tree()->setCurrentItem(nullptr);
     QTemporaryDir again;
-    answered = answerFolderDialog(again.path() + "/", &caption);
+    answered = testsupport::answerFolderDialog(again.path() + "/", &caption);
     ui()->browsePushButton->click();
     ASSERT_TRUE(*answered);
     EXPECT_EQ(QDir(ui()->PathLine->text()), QDir(again.path()));
@@ -532,7 +516,7 @@ TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
     // which runs with "-y", is given a free name instead of writing over that input.
     addRow(chosen.path() + "/two.avi", m_out.filePath("two3.avi"));
     makeCurrent(other);
-    answered = answerFolderDialog(chosen.path(), &caption);
+    answered = testsupport::answerFolderDialog(chosen.path(), &caption);
     ui()->browsePushButton->click();
     ASSERT_TRUE(*answered);
     EXPECT_EQ(args(other).last(), chosen.path() + "/two3.avi");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -167,6 +168,22 @@ std::shared_ptr<bool> answerNextModal(const QString& buttonText, int timeoutMs)
             }
         },
         timeoutMs);
+}
+
+std::shared_ptr<bool> answerFolderDialog(const QString& folder, QString* caption)
+{
+    return onNextModal([=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        *caption = dialog->windowTitle();
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
+    });
 }
 
 void spin(int ms)

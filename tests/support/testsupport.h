@@ -65,6 +65,10 @@ std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action, int time
 // Clicks the button labelled text in the next modal dialog or message box.
 std::shared_ptr<bool> answerNextModal(const QString& buttonText, int timeoutMs = 10000);
 
+// Answers the next folder dialog with folder (an empty folder cancels it) and
+// reports the dialog's caption.
+std::shared_ptr<bool> answerFolderDialog(const QString& folder, QString* caption);
+
 // Lets events run for ms milliseconds.
 void spin(int ms);
 // Spins until pred() holds or timeoutMs has passed; returns pred().
