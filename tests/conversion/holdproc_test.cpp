@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "app/product.h"
 #include "conversion/runrules.h"
 #include "platform/encoderprocess.h"
@@ -20,30 +18,6 @@ namespace {
 QString stagePath(const char* program)
 {
     return QDir(testsupport::stageDir()).filePath(program);
-}
-
-// One-letter state of a process from /proc: R, S, T, ...; empty when it is gone.
-QString processState(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 ? QString() : QString(QChar(text.at(close + 2)));
-}
-
-// Every process in the group, the leader included.
-QList<qint64> groupMembers(qint64 group)
-{
-    QList<qint64> members;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && getpgid(pid_t(pid)) == pid_t(group))
-            members << pid;
-    }
-    return members;
 }
 
 struct HelperRun
@@ -65,7 +39,7 @@ HelperRun holdproc(const QStringList& args)
 bool allInState(const QList<qint64>& pids, const QString& state)
 {
     for (qint64 pid : pids) {
-        if (processState(pid) != state)
+        if (testsupport::processState(pid) != state)
             return false;
     }
     return true;
@@ -74,7 +48,7 @@ bool allInState(const QList<qint64>& pids, const QString& state)
 bool noneInState(const QList<qint64>& pids, const QString& state)
 {
     for (qint64 pid : pids) {
-        if (processState(pid) == state)
+        if (testsupport::processState(pid) == state)
             return false;
     }
     return true;
@@ -97,8 +71,8 @@ TEST(SuspendHelper, HoldsAndReleasesTheEncoderWithItsFfmpeg)
                    dir.filePath("out.mp4")});
     ASSERT_TRUE(encoder.waitForStarted(10000));
     const qint64 pid = encoder.processId();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return groupMembers(pid).size() >= 2; }, 20000));
-    const QList<qint64> group = groupMembers(pid);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(pid).size() >= 2; }, 20000));
+    const QList<qint64> group = testsupport::processGroupMembers(pid);
 
     const HelperRun list = holdproc({});
     EXPECT_EQ(list.status, 0);
@@ -122,7 +96,7 @@ TEST(SuspendHelper, HoldsAndReleasesTheEncoderWithItsFfmpeg)
 
     platform::killProcessGroup(encoder);
     encoder.waitForFinished(30000);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return groupMembers(pid).isEmpty(); }, 10000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(pid).isEmpty(); }, 10000));
 }
 
 TEST(SuspendHelper, RefusesAnythingButAnEncoderOfThisUser)
@@ -133,7 +107,7 @@ TEST(SuspendHelper, RefusesAnythingButAnEncoderOfThisUser)
     const QString id = QString::number(sleeper.processId());
     EXPECT_NE(holdproc({id}).status, 0);
     testsupport::spin(200);
-    EXPECT_NE(processState(sleeper.processId()), "T");
+    EXPECT_NE(testsupport::processState(sleeper.processId()), "T");
     EXPECT_NE(holdproc({"1"}).status, 0);
     EXPECT_NE(holdproc({"12ab"}).status, 0);
     sleeper.kill();

@@ -63,6 +63,12 @@ struct MainWindowInspector
         m.m_conversionReader = encoderoutput::ConversionOutputReader();
         m.m_convertClock.start();
     }
+    // The next job of a canned run: row cursor - 1, its length not counted yet.
+    void nextCannedJob(int cursor) const
+    {
+        window().m_jobCursor = cursor;
+        window().m_jobCounted = false;
+    }
     QMenu* listContextMenu(const QPoint& pos) const { return window().listContextMenu(pos); }
     void keyPress(QKeyEvent* event) const { window().keyPressEvent(event); }
     void dragEnter(QDragEnterEvent* event) const { window().dragEnterEvent(event); }
