@@ -662,6 +662,8 @@ namespace {
 namespace running {
 
 constexpr int kTickMs = 100;
+// Once a job has reported its end the encoder exits at once; it is looked for sooner.
+constexpr int kEndingTickMs = 10;
 constexpr int kEncoderWaitMs = 30000;
 constexpr int kHelperWaitMs = 30000;
 constexpr int kPollAfterRunMs = 100;
@@ -772,7 +774,7 @@ void MainWindow::on_ConvertePushButton_clicked()
     }
 
     m_checkTimer.stop();
-    m_jobTimer.start(running::kTickMs);
+    m_jobTimer.start(0);  // the first job starts at once; the ticks then keep their pace
     m_jobRow = -1;
     m_runEndPending = false;
     m_doneSeconds = 0;
@@ -805,6 +807,7 @@ void MainWindow::slotTimer()
             m_jobCursor = ui->treeWidget->currentIndex().row() + 1;
         const QProgressBar* bar = jobBar(jobRow());
         if (m_runEndPending || (bar && bar->value() == 100)) {
+            m_jobTimer.start(running::kEndingTickMs);
             // The job has reported its end; an encoder that does not exit is ended.
             if (!m_jobEndClock.isValid())
                 m_jobEndClock.start();
@@ -953,6 +956,7 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
             ui->progressAll->setValue(100);
         countJobDone();
+        expectEncoderExit();
         break;
     case ConversionChunk::Other:
         if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
@@ -997,6 +1001,7 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
         if (bar)
             bar->setValue(100);
         countJobDone();
+        expectEncoderExit();
         if (lastJob)
             ui->progressAll->setValue(100);
     }
@@ -1024,14 +1029,19 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
     return true;
 }
 
+void MainWindow::expectEncoderExit()
+{
+    if (m_jobTimer.isActive())
+        m_jobTimer.start(running::kEndingTickMs);
+}
+
 void MainWindow::requestRunEnd()
 {
     // A run never ends while its encoder still works: the scheduler ends it once the
     // encoder has exited and its status is known.
     if (m_encodeProcess.state() != QProcess::NotRunning) {
         m_runEndPending = true;
-        if (!m_jobTimer.isActive())
-            m_jobTimer.start(running::kTickMs);
+        m_jobTimer.start(running::kEndingTickMs);
         return;
     }
     judgeEndedJob();

@@ -199,6 +199,7 @@ private:
     // Gives the job that just ended the error picture when it failed.
     void judgeEndedJob();
     void countJobDone();
+    void expectEncoderExit();
     void requestRunEnd();
     void finishRun();
     // Ends a running conversion at once; the stop button and closing the window use it.

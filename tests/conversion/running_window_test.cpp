@@ -119,7 +119,6 @@ protected:
         using testsupport::Clip;
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
             ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip(name), 3));
-        ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip("long.mp4"), 20));
     }
     static void TearDownTestSuite() { delete s_clips; }
     static QString clip(const QString& name) { return s_clips->filePath(name); }
@@ -254,6 +253,7 @@ TEST_F(RunningWindow, TwoClipsConvertToTwoFormatsAndTheControlsComeBack)
 
 TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
 {
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20));
     openFiles({clip("long.mp4")});
     ASSERT_EQ(tree()->topLevelItemCount(), 1);
     // Upscaled H.264 keeps the job busy long enough to hold it.
