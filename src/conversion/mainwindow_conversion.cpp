@@ -865,7 +865,7 @@ void MainWindow::startJob(QTreeWidgetItem* row)
 
     m_jobRow = ui->treeWidget->indexOfTopLevelItem(row);
     m_jobCounted = false;
-    m_jobSeconds = RunRules::jobSeconds(row->text(OriginalColumn));
+    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
     m_jobEndClock.invalidate();
     m_jobStartFailed = false;
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
@@ -975,7 +975,7 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
         return false;
     }
     const int progress = chunk.progressSeconds;
-    m_jobSeconds = RunRules::jobSeconds(row->text(OriginalColumn));
+    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
     const int rowPercent = m_jobSeconds == 0 ? 0 : int(qint64(progress) * 100 / m_jobSeconds);
     if (!ui->treeWidget->itemWidget(row, StatusColumn))
         return false;

@@ -1,8 +1,6 @@
 #include "conversion/runrules.h"
 
-#include <QFileInfo>
 
-#include "conversion/encoderoutput.h"
 #include "conversion/runprogress.h"
 #include "platform/suspendlist.h"
 #include "profiles/encoderargs.h"
@@ -59,11 +57,6 @@ QStringList startedArgs(QStringList args, const QStringList& editParams, qint64 
     removePair(args, QStringLiteral("-ss"));
     removePair(args, QStringLiteral("-t"));
     return args;
-}
-
-int jobSeconds(const QString& originalText)
-{
-    return encoderoutput::clockSeconds(originalText);
 }
 
 int totalPercent(int progressSeconds, int doneSeconds, int totalSeconds)

@@ -13,9 +13,6 @@ namespace RunRules {
 // watermarkBytes the size of that picture (0 when there is none).
 QStringList startedArgs(QStringList args, const QStringList& editParams, qint64 watermarkBytes);
 
-// Whole seconds of a row's job for the run's percentages, from its "Original" text.
-int jobSeconds(const QString& originalText);
-
 // Total progress in percent; a job whose length already counts as done adds nothing.
 int totalPercent(int progressSeconds, int doneSeconds, int totalSeconds);
 
