@@ -24,6 +24,7 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPaintEvent;
+class QProgressBar;
 class QTreeWidgetItem;
 struct SettingCombos;
 
@@ -190,7 +191,29 @@ private:
 
     // Conversion engine and file list: running jobs, pause, stop, list commands.
     // The conversion mode of the encoder's output, past the part every mode shares.
-    void conversionOutput(const QString& chunk);
+    void conversionOutput(const QByteArray& bytes);
+    void conversionChunk(const encoderoutput::ConversionChunk& chunk);
+    // A progress line; false when the end-of-run check is not to follow.
+    bool progressChunk(const encoderoutput::ConversionChunk& chunk);
+    void startJob(QTreeWidgetItem* row);
+    void encoderError(QProcess::ProcessError error);
+    // Gives the job that just ended the error picture when it failed.
+    void judgeEndedJob();
+    void countJobDone();
+    void expectEncoderExit();
+    void requestRunEnd();
+    void finishRun();
+    // Ends a running conversion at once; the stop button and closing the window use it.
+    void stopConversion();
+    QTreeWidgetItem* jobRow() const;  // the row of the job in progress, or none
+    QProgressBar* jobBar(QTreeWidgetItem* row) const;
+    void setStatusPicture(QTreeWidgetItem* row, const char* picture, const char* word);
+    void listEncodersForPause();
+    void stopListingEncoders();
+    void connectSelectionHandler(bool on);
+    void showRowSettings(const QTreeWidgetItem& row);
+    void moveSelection(int step);
+    QMenu* listContextMenu(const QPoint& pos);
 
     // Application shell: preferences, update check, closing and shut-down.
     void runUpdateSchedule(AppSettings& settings);
@@ -247,6 +270,12 @@ private:
     bool m_addingFiles = false;
 
     // Running jobs.
+    encoderoutput::ConversionOutputReader m_conversionReader;  // the job's output, by lines
+    int m_jobRow = -1;             // the started job whose end is not judged yet
+    bool m_jobCounted = false;     // its length already counts as done
+    bool m_jobStartFailed = false;
+    bool m_runEndPending = false;  // the run ends as soon as the encoder has exited
+    QElapsedTimer m_jobEndClock;   // since the job reported its end with the encoder still on
 
     // Preferences, update check and shut-down.
 };

@@ -41,6 +41,37 @@ struct MainWindowInspector
     bool checkTimerActive() const { return w.m_checkTimer.isActive(); }
 
     // Running jobs.
+    int jobCursor() const { return w.m_jobCursor; }
+    void setJobCursor(int cursor) const { window().m_jobCursor = cursor; }
+    int doneSeconds() const { return w.m_doneSeconds; }
+    int jobSeconds() const { return w.m_jobSeconds; }
+    int totalSeconds() const { return w.m_totalSeconds; }
+    bool jobTimerActive() const { return w.m_jobTimer.isActive(); }
+    QTimer& shutdownTimer() const { return window().m_shutdownTimer; }
+    QString encoderPid() const { return w.m_encoderPid; }
+    QProcess& encoder() const { return window().m_encodeProcess; }
+    // Hands the conversion parser a piece of encoder output as if the encoder wrote it.
+    void feedConversion(const QByteArray& bytes) const { window().conversionOutput(bytes); }
+    // A run's state with row cursor - 1 as the job in progress, for feeding canned output.
+    void beginCannedJob(int cursor) const
+    {
+        MainWindow& m = window();
+        m.m_processMode = 2;
+        m.m_jobCursor = cursor;
+        m.m_doneSeconds = 0;
+        m.m_jobCounted = false;
+        m.m_conversionReader = encoderoutput::ConversionOutputReader();
+        m.m_convertClock.start();
+    }
+    // The next job of a canned run: row cursor - 1, its length not counted yet.
+    void nextCannedJob(int cursor) const
+    {
+        window().m_jobCursor = cursor;
+        window().m_jobCounted = false;
+    }
+    QMenu* listContextMenu(const QPoint& pos) const { return window().listContextMenu(pos); }
+    void keyPress(QKeyEvent* event) const { window().keyPressEvent(event); }
+    void dragEnter(QDragEnterEvent* event) const { window().dragEnterEvent(event); }
 
     // Preferences, update check and shut-down.
     bool autoUpdate() const { return w.m_autoUpdate; }

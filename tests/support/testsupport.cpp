@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -257,6 +258,28 @@ bool makeClip(Clip kind, const QString& path, double seconds)
     }
     }
     return runCommand("ffmpeg", args) == 0 && QFileInfo(path).size() > 0;
+}
+
+QString processState(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || close + 2 >= text.size() ? QString() : QString(QChar(text.at(close + 2)));
+}
+
+QList<qint64> processGroupMembers(qint64 group)
+{
+    QList<qint64> members;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && getpgid(pid_t(pid)) == pid_t(group))
+            members << pid;
+    }
+    return members;
 }
 
 QVariant iniValue(const QString& file, const QString& key)

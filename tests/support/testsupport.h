@@ -82,6 +82,11 @@ bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
 // One value of an INI file, read as the program writes it.
 QVariant iniValue(const QString& file, const QString& key);
 
+// One-letter state of a process (R, S, T, ...); empty when there is no such process.
+QString processState(qint64 pid);
+// Every process of a process group, its leader included.
+QList<qint64> processGroupMembers(qint64 group);
+
 // Runs a command and returns its exit status (-1 when it cannot start).
 int runCommand(const QString& program, const QStringList& args, QString* output = nullptr,
                int timeoutMs = 60000, const QString& workingFolder = {});

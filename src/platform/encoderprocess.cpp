@@ -1,0 +1,72 @@
+#include "platform/encoderprocess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FreeSpaceQuery& freeSpaceQuery()
+{
+    static FreeSpaceQuery query;
+    return query;
+}
+
+qint64 statvfsFreeBytes(const QString& folder)
+{
+    // A folder not made yet counts with the file system it will be made on.
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return -1;
+        path = parent;
+    }
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+}  // namespace
+
+void runInOwnProcessGroup(QProcess& process)
+{
+    process.setChildProcessModifier([] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+}
+
+bool killProcessGroup(QProcess& process)
+{
+    // Until QProcess reaps it the leader's id cannot be reused, so the group is ours.
+    if (process.state() == QProcess::NotRunning)
+        return false;
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return false;
+    // Right after the start the child may not have made its group yet.
+    return ::kill(-pid_t(pid), SIGKILL) == 0 || ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+qint64 freeDiskBytes(const QString& folder)
+{
+    if (freeSpaceQuery())
+        return freeSpaceQuery()(folder);
+    return statvfsFreeBytes(folder);
+}
+
+void setFreeSpaceQuery(FreeSpaceQuery query)
+{
+    freeSpaceQuery() = std::move(query);
+}
+
+}  // namespace platform

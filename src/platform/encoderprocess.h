@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QProcess;
+
+namespace platform {
+
+// The encoder runs in a process group of its own (its ffmpeg stays in that group) and
+// dies with this program. Call before QProcess::start.
+void runInOwnProcessGroup(QProcess& process);
+
+// SIGKILL to the group led by a process this program started and has not yet reaped;
+// false when there is none.
+bool killProcessGroup(QProcess& process);
+
+// Bytes available to the user on the file system of folder, or of its nearest
+// existing ancestor; -1 when that cannot be told.
+qint64 freeDiskBytes(const QString& folder);
+
+// Tests put a fake in place of the file-system query; an empty function restores it.
+using FreeSpaceQuery = std::function<qint64(const QString& folder)>;
+void setFreeSpaceQuery(FreeSpaceQuery query);
+
+}  // namespace platform

@@ -1,0 +1,629 @@
+// Conversion runs in the real main window with the staged encoder and ffmpeg on clips
+// generated here: progress, end of run, errors, a full disk, pause, resume and stop;
+// and the list's commands, check poll and selection.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "app/product.h"
+#include "app/settings.h"
+#include "conversion/fileitem.h"
+#include "conversion/maxdriverdialog.h"
+#include "conversion/openfilesdialog.h"
+#include "mainwindow/inspector.h"
+#include "platform/encoderprocess.h"
+#include "profiles/jobrow.h"
+#include "support/testsupport.h"
+#include "ui_mainwindow.h"
+#include "ui_maxdriverdialog.h"
+
+using namespace FileItemRoles;
+
+namespace {
+
+testsupport::StageCopy* g_stage = nullptr;
+
+// SDL embeds once per process, so every test shares the one window.
+MainWindow& theWindow()
+{
+    static MainWindow* window = [] {
+        g_stage = new testsupport::StageCopy;
+        g_stage->remove(product::kSettingsFile);
+        QDir::setCurrent(g_stage->path());
+        return new MainWindow(nullptr);
+    }();
+    return *window;
+}
+
+constexpr int kRunTimeoutMs = 180000;
+constexpr int kMp4Format = 2;
+
+QJsonObject ffprobe(const QString& file)
+{
+    QString out;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of",
+                                        "json", file}, &out);
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+QJsonObject videoStream(const QJsonObject& probe)
+{
+    for (const QJsonValue& stream : probe["streams"].toArray()) {
+        if (stream.toObject()["codec_type"].toString() == "video")
+            return stream.toObject();
+    }
+    return {};
+}
+
+QString valueAfter(const QStringList& args, const QString& word)
+{
+    const qsizetype at = args.indexOf(word);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+bool allInState(const QList<qint64>& pids, const QString& state)
+{
+    for (qint64 pid : pids) {
+        if (testsupport::processState(pid) != state)
+            return false;
+    }
+    return !pids.isEmpty();
+}
+
+// Keeps the output files of this process small, so a write fails as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old {};
+};
+
+class RunningWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_clips = new QTemporaryDir;
+        using testsupport::Clip;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+            ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip(name), 3));
+    }
+    static void TearDownTestSuite() { delete s_clips; }
+    static QString clip(const QString& name) { return s_clips->filePath(name); }
+
+    void SetUp() override
+    {
+        window().show();
+        if (inspect().processMode() == 2)
+            ui()->StopConvertePushButton->click();
+        window().clean();
+        ui()->PathLine->setText(m_out.path());
+        inspect().setProcessMode(0);
+        platform::setFreeSpaceQuery({});
+        AppSettings().setAfterConvert(AppSettings::DoNothing);
+        testsupport::spin(20);
+    }
+    void TearDown() override
+    {
+        platform::setFreeSpaceQuery({});
+        inspect().shutdownTimer().stop();
+        if (inspect().processMode() == 2)
+            ui()->StopConvertePushButton->click();
+    }
+
+    MainWindow& window() { return theWindow(); }
+    Ui::MainWindow* ui() { return theWindow().form(); }
+    MainWindowInspector inspect() { return MainWindowInspector{theWindow()}; }
+    QTreeWidget* tree() { return ui()->treeWidget; }
+    QTreeWidgetItem* row(int i) { return tree()->topLevelItem(i); }
+    QString word(int i) { return row(i)->data(StatusColumn, StatusWordRole).toString(); }
+    QWidget* cell(int i) { return tree()->itemWidget(row(i), StatusColumn); }
+    QProgressBar* bar(int i) { return qobject_cast<QProgressBar*>(cell(i)); }
+    bool showsPicture(int i)
+    {
+        const auto* label = qobject_cast<QLabel*>(cell(i));
+        return label && !label->pixmap().isNull();
+    }
+    QStringList args(int i) { return JobRow::encoderArgs(*row(i)); }
+
+    void openFiles(const QStringList& paths)
+    {
+        OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
+        window().on_actionOpen_triggered();
+        OpenFilesDialog::setChooser({});
+    }
+    void choose(QComboBox* combo, int index, void (MainWindow::*slot)(int))
+    {
+        combo->setCurrentIndex(index);
+        (window().*slot)(index);
+    }
+    void chooseFormat(int i, int format)
+    {
+        tree()->setCurrentItem(row(i));
+        choose(ui()->ProfileDetails, format, &MainWindow::on_ProfileDetails_activated);
+    }
+    bool waitForRunEnd(int timeoutMs = kRunTimeoutMs)
+    {
+        return testsupport::spinUntil([&] { return inspect().processMode() != 2; }, timeoutMs);
+    }
+    bool encoderRunning() { return inspect().encoder().state() == QProcess::Running; }
+
+    static QTemporaryDir* s_clips;
+    QTemporaryDir m_out;
+};
+
+QTemporaryDir* RunningWindow::s_clips = nullptr;
+
+}  // namespace
+
+TEST_F(RunningWindow, TwoClipsConvertToTwoFormatsAndTheControlsComeBack)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    chooseFormat(1, kMp4Format);
+
+    window().on_ConvertePushButton_clicked();
+    EXPECT_EQ(row(0)->text(StatusColumn), "waiting");
+    EXPECT_EQ(row(1)->text(StatusColumn), "waiting");
+    EXPECT_FALSE(ui()->AddFile->isEnabled());
+    EXPECT_FALSE(window().acceptDrops());
+
+    QStringList texts;
+    bool bars[2] = {false, false};
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (int i : {0, 1})
+            bars[i] = bars[i] || bar(i);
+        const QString text = ui()->labelShowState->text();
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+        return inspect().processMode() != 2;
+    }, kRunTimeoutMs));
+
+    EXPECT_TRUE(bars[0] && bars[1]);
+    ASSERT_FALSE(texts.isEmpty());
+    const QRegularExpression shape("^Total progress:  \\d{1,2}%     Elapsed Time:  \\d\\d:\\d\\d:\\d\\d"
+                                   "     Remaining Time:  \\d\\d:\\d\\d:\\d\\d$");
+    for (const QString& text : texts)
+        EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
+
+    const QString containers[] = {"avi", "mp4"};
+    for (int i : {0, 1}) {
+        EXPECT_EQ(word(i), "finished") << i;
+        EXPECT_TRUE(showsPicture(i)) << i;
+        EXPECT_EQ(row(i)->checkState(CheckColumn), Qt::Unchecked) << i;
+        const QString output = args(i).last();
+        ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+        const QJsonObject probe = ffprobe(output);
+        EXPECT_TRUE(probe["format"].toObject()["format_name"].toString().contains(containers[i]))
+            << output.toStdString();
+        EXPECT_NEAR(probe["format"].toObject()["duration"].toString().toDouble(), 3.0, 0.5);
+        const QJsonObject video = videoStream(probe);
+        const QString size = valueAfter(args(i), "-s");
+        if (!size.isEmpty())
+            EXPECT_EQ(QString("%1x%2").arg(video["width"].toInt()).arg(video["height"].toInt()),
+                      size);
+        if (valueAfter(args(i), "-vcodec") == "mpeg4")
+            EXPECT_EQ(video["codec_name"].toString(), "mpeg4");
+    }
+
+    EXPECT_EQ(inspect().processMode(), 1);
+    EXPECT_TRUE(ui()->AddFile->isEnabled());
+    EXPECT_TRUE(window().acceptDrops());
+    EXPECT_TRUE(tree()->acceptDrops());
+    EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
+    EXPECT_FALSE(ui()->PausePushButton->isEnabled());
+    EXPECT_FALSE(ui()->ConvertePushButton->isHidden());
+    EXPECT_EQ(ui()->progressAll->value(), 0);
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+    EXPECT_FALSE(inspect().jobTimerActive());
+    EXPECT_FALSE(inspect().shutdownTimer().isActive());
+}
+
+TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
+{
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20));
+    openFiles({clip("long.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    // Upscaled H.264 keeps the job busy long enough to hold it.
+    chooseFormat(0, kMp4Format);
+    choose(ui()->Vcodec, 1, &MainWindow::on_Vcodec_activated);
+    choose(ui()->VSize, ui()->VSize->findText("1920x1080"), &MainWindow::on_VSize_activated);
+
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return encoderRunning() && !ui()->labelShowState->text().isEmpty()
+               && testsupport::processGroupMembers(inspect().encoder().processId()).size() >= 2;
+    }, 60000));
+    const qint64 pid = inspect().encoder().processId();
+    const QList<qint64> group = testsupport::processGroupMembers(pid);
+
+    ui()->PausePushButton->click();
+    EXPECT_EQ(inspect().encoderPid(), QString::number(pid));
+    EXPECT_FALSE(ui()->PauseContinue->isHidden());
+    EXPECT_TRUE(ui()->ConvertePushButton->isHidden());
+    EXPECT_FALSE(ui()->PausePushButton->isEnabled());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return allInState(group, "T"); }, 10000));
+    testsupport::spin(300);  // output already on its way may still arrive
+    const int held = bar(0)->value();
+    const QString heldText = ui()->labelShowState->text();
+    testsupport::spin(1500);
+    EXPECT_EQ(bar(0)->value(), held);
+    EXPECT_EQ(ui()->labelShowState->text(), heldText);
+
+    ui()->PauseContinue->click();
+    EXPECT_TRUE(inspect().encoderPid().isEmpty());
+    EXPECT_TRUE(ui()->PauseContinue->isHidden());
+    EXPECT_TRUE(ui()->PausePushButton->isEnabled());
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        for (qint64 member : group) {
+            if (testsupport::processState(member) == "T")
+                return false;
+        }
+        return true;
+    }, 10000));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return ui()->labelShowState->text() != heldText; }, 60000));
+
+    ui()->StopConvertePushButton->click();
+    EXPECT_EQ(word(0), "stopped");
+    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Checked);
+    EXPECT_EQ(inspect().processMode(), 0);
+    EXPECT_EQ(ui()->progressAll->value(), 0);
+    EXPECT_TRUE(ui()->AddFile->isEnabled());
+    EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::processGroupMembers(pid).isEmpty(); }, 10000));
+    for (qint64 member : group)
+        EXPECT_EQ(testsupport::processState(member), "") << member;
+}
+
+TEST_F(RunningWindow, WriteFailureOnAFullDiskStopsTheRunAndSaysSo)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    QStringList asked;
+    platform::setFreeSpaceQuery([&](const QString& folder) {
+        asked << folder;
+        return qint64(5119);
+    });
+    QString message;
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<maxDriverDialog*>(modal)) {
+            message = dialog->form()->label->text();
+            dialog->form()->pushButton->click();
+        }
+    }, 60000);
+
+    FileSizeLimit limit(32 * 1024);
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return encoderRunning(); }, 20000));
+    limit.lift();
+    ASSERT_TRUE(waitForRunEnd(60000));
+
+    EXPECT_TRUE(*shown);
+    EXPECT_TRUE(message.contains("The hard disk space is full already!"));
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(inspect().processMode(), 0);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(row(1)->text(StatusColumn), "waiting");
+    EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
+}
+
+TEST_F(RunningWindow, WriteFailureWithRoomLeftFailsOnlyThatJob)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    platform::setFreeSpaceQuery([](const QString&) { return qint64(5120); });
+    auto shown = testsupport::onNextModal([](QWidget* modal) { modal->close(); }, 5000);
+
+    FileSizeLimit limit(32 * 1024);
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return encoderRunning(); }, 20000));
+    limit.lift();
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_FALSE(*shown);
+    EXPECT_EQ(inspect().processMode(), 1);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(word(1), "finished");
+    EXPECT_TRUE(QFileInfo::exists(args(1).last()));
+}
+
+TEST_F(RunningWindow, FailedJobsKeepTheirErrorAndTheRunGoesOn)
+{
+    // Row 0 writes into a folder that is gone by the time it runs.
+    QTemporaryDir gone;
+    ui()->PathLine->setText(gone.path());
+    openFiles({clip("a.mp4")});
+    gone.remove();
+    ui()->PathLine->setText(m_out.path());
+    openFiles({clip("b.mp4"), clip("c.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
+    // Row 1 asks for an encoder this ffmpeg does not have.
+    QStringList missing = args(1);
+    missing[missing.indexOf("-vcodec") + 1] = "nosuchcodec";
+    row(1)->setData(NameColumn, EncoderArgsRole, missing);
+    AppSettings().setAfterConvert(AppSettings::ShutDown);
+
+    window().on_ConvertePushButton_clicked();
+    QStringList seenAtLastStart;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        if (bar(2) && seenAtLastStart.isEmpty())
+            seenAtLastStart = {word(0), word(1)};
+        return inspect().processMode() != 2;
+    }, kRunTimeoutMs));
+
+    EXPECT_EQ(seenAtLastStart, QStringList({"error", "error"}));
+    EXPECT_EQ(inspect().processMode(), 1);
+    EXPECT_EQ(QStringList({word(0), word(1), word(2)}),
+              QStringList({"error", "error", "finished"}));
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(showsPicture(i)) << i;
+    EXPECT_TRUE(QFileInfo::exists(args(2).last()));
+    EXPECT_TRUE(ui()->AddFile->isEnabled());
+    // "/config/down" 1 arms the shut-down.
+    EXPECT_TRUE(inspect().shutdownTimer().isActive());
+    EXPECT_EQ(inspect().shutdownTimer().interval(), 500);
+    inspect().shutdownTimer().stop();
+}
+
+TEST_F(RunningWindow, AnEncoderThatCannotStartDoesNotStallTheRun)
+{
+    openFiles({clip("a.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    const QString encoder = g_stage->filePath(product::kEncoderProgram);
+    ASSERT_TRUE(QFile::rename(encoder, encoder + ".away"));
+    window().on_ConvertePushButton_clicked();
+    const bool ended = waitForRunEnd(20000);
+    QFile::rename(encoder + ".away", encoder);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Unchecked);
+    EXPECT_TRUE(ui()->AddFile->isEnabled());
+    EXPECT_FALSE(inspect().shutdownTimer().isActive());
+}
+
+// The parser on canned encoder output: rows of 100 s and 300 s.
+TEST_F(RunningWindow, ProgressErrorsAndTheEndOfARunFromTheEncodersOutput)
+{
+    for (const char* length : {"00:01:40", "00:05:00"}) {
+        auto* item = new QTreeWidgetItem(tree());
+        item->setText(OriginalColumn, length);
+        item->setCheckState(CheckColumn, Qt::Checked);
+    }
+    const auto newBar = [] {
+        auto* b = new QProgressBar;
+        b->setRange(0, 100);
+        b->setValue(0);
+        return b;
+    };
+    tree()->setItemWidget(row(0), StatusColumn, newBar());
+    inspect().beginCannedJob(1);
+
+    inspect().feedConversion("frame=  12 fps=0.0 q=2.0 size= 1kB time=50.70 bitrate= 1.0kbits/s\r");
+    EXPECT_EQ(bar(0)->value(), 50);
+    EXPECT_EQ(ui()->progressAll->value(), 12);
+    EXPECT_TRUE(ui()->labelShowState->text().startsWith("Total progress:  12%     Elapsed Time:  "));
+    inspect().feedConversion("frame=  99 fps=0.0 q=2.0 size= 1kB time=101.00 bitrate= 1.0kbits/s\r");
+    EXPECT_EQ(bar(0)->value(), 50);  // 101 percent leaves the bar where it was
+
+    // A decode error among progress is progress only; on its own it fails the job, and
+    // the job's length counts once however many errors follow.
+    inspect().feedConversion("[h264] Error while decoding stream time=60.00 bitrate=1\n");
+    EXPECT_EQ(word(0), "");
+    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
+    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
+    EXPECT_EQ(word(0), "error");
+    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(inspect().doneSeconds(), 100);
+
+    tree()->setItemWidget(row(1), StatusColumn, newBar());
+    inspect().nextCannedJob(2);
+    inspect().feedConversion("frame= 1 fps=0.0 q=2.0 size= 1kB time=150.00 bitrate= 1.0kbits/s\r");
+    EXPECT_EQ(bar(1)->value(), 50);
+    EXPECT_EQ(ui()->progressAll->value(), 62);
+    EXPECT_TRUE(ui()->labelShowState->text().startsWith("Total progress:  62%     Elapsed Time:  "));
+
+    // The closing summary of the last job ends the run.
+    inspect().feedConversion("frame= 1 time=300.00 bitrate= 1.0kbits/s\n"
+                             "video:10kB audio:2kB subtitle:0kB other streams:0kB global "
+                             "headers:0kB muxing overhead: 1.5%\n");
+    EXPECT_EQ(inspect().processMode(), 1);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_EQ(word(1), "finished");
+    EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Unchecked);
+    EXPECT_EQ(row(1)->checkState(CheckColumn), Qt::Unchecked);
+    EXPECT_EQ(inspect().doneSeconds(), 0);
+    EXPECT_EQ(inspect().checkAllBox()->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(ui()->textEdit->toPlainText().contains("BIG Error while decoding stream"));
+}
+
+TEST_F(RunningWindow, CheckPollFollowsTheCheckMarks)
+{
+    window().checkTimer();
+    EXPECT_EQ(inspect().checkAllBox()->checkState(), Qt::Checked);
+    EXPECT_FALSE(ui()->ConvertePushButton->isEnabled());
+    EXPECT_FALSE(ui()->frameBackPic->isHidden());
+
+    openFiles({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
+    const struct
+    {
+        QList<Qt::CheckState> rows;
+        Qt::CheckState box;
+        bool convert;
+    } cases[] = {
+        {{Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}, Qt::Unchecked, false},
+        {{Qt::Checked, Qt::Unchecked, Qt::Checked}, Qt::PartiallyChecked, true},
+        {{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}, Qt::PartiallyChecked, true},
+        {{Qt::Checked, Qt::Checked, Qt::Checked}, Qt::Checked, true},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            row(i)->setCheckState(CheckColumn, c.rows[i]);
+        window().checkTimer();
+        EXPECT_EQ(inspect().checkAllBox()->checkState(), c.box);
+        EXPECT_EQ(ui()->ConvertePushButton->isEnabled(), c.convert);
+        EXPECT_TRUE(ui()->DeleteButton->isEnabled() == c.convert);
+        EXPECT_TRUE(ui()->DelFile->isEnabled());
+        EXPECT_TRUE(ui()->frameBackPic->isHidden());
+        if (!c.convert)
+            EXPECT_EQ(ui()->lab_OutputFormat->text(), "");
+    }
+
+    // A click on the partly checked box checks every row, the next one unchecks them.
+    row(1)->setCheckState(CheckColumn, Qt::Unchecked);
+    window().checkTimer();
+    inspect().checkAllBox()->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row(i)->checkState(CheckColumn), Qt::Checked) << i;
+    inspect().checkAllBox()->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row(i)->checkState(CheckColumn), Qt::Unchecked) << i;
+    window().menuSelectAll();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row(i)->checkState(CheckColumn), Qt::Checked) << i;
+}
+
+TEST_F(RunningWindow, RemoveDeleteKeyCleanAndDrags)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
+    window().checkTimer();
+
+    // The Delete key takes the current row only; the first row greys Convert until the poll.
+    tree()->setCurrentItem(row(0));
+    row(2)->setSelected(true);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    inspect().keyPress(&del);
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    EXPECT_TRUE(row(0)->text(NameColumn).startsWith("b"));
+    EXPECT_FALSE(ui()->ConvertePushButton->isEnabled());
+    window().checkTimer();
+    EXPECT_TRUE(ui()->ConvertePushButton->isEnabled());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    inspect().keyPress(&other);
+    EXPECT_EQ(tree()->topLevelItemCount(), 2);
+
+    tree()->setCurrentItem(row(1));
+    ui()->DeleteButton->click();
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(row(0)->text(NameColumn).startsWith("b"));
+    EXPECT_TRUE(ui()->MovieWidget->isHidden());
+
+    ui()->labelShowState->setText("x");
+    ui()->DeleteAllButton->click();
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+    ui()->DeleteButton->click();  // nothing left to remove
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+
+    QMimeData text;
+    text.setText("plain");
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    inspect().dragEnter(&refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(clip("a.mp4"))});
+    QDragEnterEvent accepted(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton,
+                             Qt::NoModifier);
+    accepted.setAccepted(false);
+    inspect().dragEnter(&accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+}
+
+TEST_F(RunningWindow, ContextMenuEntriesFollowTheRowZoneAndTheConvertButton)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    window().checkTimer();
+    const auto enabled = [&](int y) {
+        std::unique_ptr<QMenu> menu(inspect().listContextMenu(QPoint(5, y)));
+        QStringList texts;
+        QList<bool> states;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts << action->text();
+            states << action->isEnabled();
+        }
+        EXPECT_EQ(texts, QStringList({"&Add Files...", "&Del", "C&lean", "Selec&t All",
+                                      "File In&formation"}));
+        return states;
+    };
+    EXPECT_EQ(enabled(10), QList<bool>({true, true, true, true, true}));
+    EXPECT_EQ(enabled(43), QList<bool>({true, true, true, true, true}));
+    EXPECT_EQ(enabled(44), QList<bool>({true, false, false, false, false}));
+
+    for (int i = 0; i < 2; ++i)
+        row(i)->setCheckState(CheckColumn, Qt::Unchecked);
+    window().checkTimer();
+    EXPECT_EQ(enabled(10), QList<bool>({false, false, false, false, true}));
+    EXPECT_EQ(enabled(44), QList<bool>({false, false, false, false, false}));
+}
+
+TEST_F(RunningWindow, SelectingARowShowsItsSettingsAndNextMovesOn)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
+    chooseFormat(1, kMp4Format);
+    const QString mp4Codec = ui()->Vcodec->currentText();
+
+    tree()->setCurrentItem(row(0));
+    EXPECT_EQ(ui()->ProfileDetails->currentIndex(), 0);
+    EXPECT_EQ(ui()->PathLine->text(), m_out.path() + "/");
+    EXPECT_EQ(ui()->labelFileName->text(), "a.mp4");
+    EXPECT_TRUE(ui()->editVideo->isEnabled());
+
+    tree()->setCurrentItem(row(1));
+    EXPECT_EQ(ui()->ProfileDetails->currentIndex(), kMp4Format);
+    EXPECT_EQ(ui()->Vcodec->currentText(), mp4Codec);
+    EXPECT_EQ(ui()->labelFileName->text(), "b.mp4");
+
+    tree()->setCurrentItem(row(0));
+    window().on_NextButton_clicked();
+    EXPECT_EQ(tree()->currentIndex().row(), 1);
+    ASSERT_EQ(tree()->selectedItems().size(), 1);
+    EXPECT_EQ(tree()->selectedItems().first(), row(1));
+    EXPECT_EQ(ui()->labelFileName->text(), "b.mp4");
+    window().on_PreviousButton_clicked();
+    EXPECT_EQ(tree()->currentIndex().row(), 0);
+    EXPECT_EQ(ui()->labelFileName->text(), "a.mp4");
+}
