@@ -100,7 +100,8 @@ bool inRowZone(int y, int rows)
 
 namespace {
 
-// The designed read of one entry whose name starts at nameAt.
+// Reads one entry the way the pause code always has: the nine characters before
+// the name at nameAt hold "PID" and the pid.
 QString pidBefore(const QString& text, qsizetype nameAt, const QString& program)
 {
     const qsizetype from = std::max<qsizetype>(0, nameAt - suspendlist::kWindowBeforeName);

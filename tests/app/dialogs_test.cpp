@@ -142,7 +142,7 @@ class ExitDialogResult : public InRunFolder, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(ExitDialogResult, EndsExecWithTheDesignedResult)
+TEST_P(ExitDialogResult, EndsExecWithTheButtonsResult)
 {
     exitDialog dialog;
     const QString how = GetParam().how;

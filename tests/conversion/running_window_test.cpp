@@ -310,6 +310,35 @@ TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
         EXPECT_EQ(testsupport::processState(member), "") << member;
 }
 
+TEST_F(RunningWindow, ClosingTheWindowEndsAHeldRunWithItsEncoder)
+{
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20));
+    openFiles({clip("long.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    chooseFormat(0, kMp4Format);
+    choose(ui()->Vcodec, 1, &MainWindow::on_Vcodec_activated);
+    choose(ui()->VSize, ui()->VSize->findText("1920x1080"), &MainWindow::on_VSize_activated);
+
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return encoderRunning()
+               && testsupport::processGroupMembers(inspect().encoder().processId()).size() >= 2;
+    }, 60000));
+    const qint64 pid = inspect().encoder().processId();
+    const QList<qint64> group = testsupport::processGroupMembers(pid);
+    // A paused encoder is the hardest to end: it must not outlive the window either.
+    ui()->PausePushButton->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return allInState(group, "T"); }, 10000));
+
+    window().close();
+    EXPECT_EQ(inspect().processMode(), 0);
+    EXPECT_EQ(word(0), "stopped");
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::processGroupMembers(pid).isEmpty(); }, 10000));
+    for (qint64 member : group)
+        EXPECT_EQ(testsupport::processState(member), "") << member;
+}
+
 TEST_F(RunningWindow, WriteFailureOnAFullDiskStopsTheRunAndSaysSo)
 {
     openFiles({clip("a.mp4"), clip("b.mp4")});

@@ -83,7 +83,7 @@ TEST(RunRulesLimits, DiskFullCheckAllAndMenuZone)
     EXPECT_FALSE(RunRules::inRowZone(0, 0));
 }
 
-TEST(SuspendList, TheDesignedReadYieldsEveryLinuxPid)
+TEST(SuspendList, NineCharacterReadYieldsEveryLinuxPid)
 {
     // The helper's own layout, for ids of one to seven digits.
     for (qint64 pid : {7LL, 42LL, 815LL, 4321LL, 54321LL, 654321LL, 4194304LL}) {
