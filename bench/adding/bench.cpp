@@ -40,12 +40,7 @@ int main(int argc, char** argv)
 {
     // The window makes its folders under Documents: keep them out of the user's home.
     QTemporaryDir home;
-    QDir(home.path()).mkpath("Documents");
-    QDir(home.path()).mkpath("Desktop");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    testsupport::useScratchHome(home);
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString(argv[1]).toInt() : 100;
 

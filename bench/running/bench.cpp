@@ -47,12 +47,7 @@ double plainSeconds(const QStringList& args)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    QDir(home.path()).mkpath("Documents");
-    QDir(home.path()).mkpath("Desktop");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    testsupport::useScratchHome(home);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;
 

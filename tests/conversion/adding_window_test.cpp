@@ -28,6 +28,7 @@
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/inspector.h"
+#include "mainwindow/sharedwindow.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_errfiledialog.h"
@@ -39,18 +40,9 @@ using namespace FileItemRoles;
 
 namespace {
 
-testsupport::StageCopy* g_stage = nullptr;
-
-// SDL embeds once per process, so every test shares the one window.
 MainWindow& theWindow()
 {
-    static MainWindow* window = [] {
-        g_stage = new testsupport::StageCopy;  // lives as long as the window
-        g_stage->remove(product::kSettingsFile);
-        QDir::setCurrent(g_stage->path());
-        return new MainWindow(nullptr);
-    }();
-    return *window;
+    return sharedwindow::window();
 }
 
 // What the add-result dialog said when it came up.
@@ -170,7 +162,7 @@ protected:
     }
     QString savedOpenFolder()
     {
-        return testsupport::iniValue(g_stage->filePath(product::kSettingsFile),
+        return testsupport::iniValue(sharedwindow::stage().filePath(product::kSettingsFile),
                                      AppSettings::kOpenFolder)
             .toString();
     }
@@ -475,7 +467,7 @@ TEST_F(AddingWindow, ProbeVerdictComesFromTheEncodersWholeOutput)
     // An encoder that cannot run proves nothing: the file is not taken on old facts.
     inspect().probeFile(clip("clip.mp4"));
     ASSERT_TRUE(inspect().hasVideo() && inspect().hasAudio());
-    const QString encoder = g_stage->filePath(product::kEncoderProgram);
+    const QString encoder = sharedwindow::stage().filePath(product::kEncoderProgram);
     ASSERT_TRUE(QFile::rename(encoder, encoder + ".away"));
     inspect().probeFile(clip("clip.mp4"));
     QFile::rename(encoder + ".away", encoder);

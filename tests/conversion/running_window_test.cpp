@@ -32,6 +32,7 @@
 #include "conversion/maxdriverdialog.h"
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/inspector.h"
+#include "mainwindow/sharedwindow.h"
 #include "platform/encoderprocess.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
@@ -42,18 +43,9 @@ using namespace FileItemRoles;
 
 namespace {
 
-testsupport::StageCopy* g_stage = nullptr;
-
-// SDL embeds once per process, so every test shares the one window.
 MainWindow& theWindow()
 {
-    static MainWindow* window = [] {
-        g_stage = new testsupport::StageCopy;
-        g_stage->remove(product::kSettingsFile);
-        QDir::setCurrent(g_stage->path());
-        return new MainWindow(nullptr);
-    }();
-    return *window;
+    return sharedwindow::window();
 }
 
 constexpr int kRunTimeoutMs = 180000;
@@ -435,7 +427,7 @@ TEST_F(RunningWindow, AnEncoderThatCannotStartDoesNotStallTheRun)
 {
     openFiles({clip("a.mp4")});
     ASSERT_EQ(tree()->topLevelItemCount(), 1);
-    const QString encoder = g_stage->filePath(product::kEncoderProgram);
+    const QString encoder = sharedwindow::stage().filePath(product::kEncoderProgram);
     ASSERT_TRUE(QFile::rename(encoder, encoder + ".away"));
     window().on_ConvertePushButton_clicked();
     const bool ended = waitForRunEnd(20000);

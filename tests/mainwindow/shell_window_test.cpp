@@ -29,6 +29,7 @@
 #include "conversion/openprogress.h"
 #include "dialogs/preferencedialog.h"
 #include "inspector.h"
+#include "sharedwindow.h"
 #include "mainwindow/updateschedule.h"
 #include "platform/desktop.h"
 #include "platform/helperprograms.h"
@@ -41,27 +42,20 @@
 
 namespace {
 
-testsupport::StageCopy* g_stage = nullptr;
-
-// SDL embeds once per process, so the tests of one process share the window.
 MainWindow& theWindow()
 {
-    static MainWindow* window = [] {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        g_stage = new testsupport::StageCopy;  // lives as long as the window
-        g_stage->remove(product::kSettingsFile);
-        QDir::setCurrent(g_stage->path());
-        auto* built = new MainWindow(nullptr);
+    static MainWindow& window = []() -> MainWindow& {
+        MainWindow& built = sharedwindow::window();
         // Tests run the schedule themselves, with a date of their choice.
-        MainWindowInspector{*built}.stopUpdateTimer();
+        MainWindowInspector{built}.stopUpdateTimer();
         return built;
     }();
-    return *window;
+    return window;
 }
 
 QString stageIni()
 {
-    return g_stage->filePath(product::kSettingsFile);
+    return sharedwindow::stage().filePath(product::kSettingsFile);
 }
 
 QVariant stored(const char* key)
@@ -394,7 +388,7 @@ public:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         QFile::remove(logPath());
     }
-    static QString logPath() { return g_stage->filePath("renewer.log"); }
+    static QString logPath() { return sharedwindow::stage().filePath("renewer.log"); }
 
     QStringList lines() const
     {

@@ -30,6 +30,7 @@
 #include "app/startup.h"
 #include "dialogs/exitdialog.h"
 #include "inspector.h"
+#include "sharedwindow.h"
 #include "mainwindow/windowrules.h"
 #include "player/playerglobals.h"
 #include "support/testsupport.h"
@@ -37,16 +38,9 @@
 
 namespace {
 
-// SDL embeds once per process, so every test shares the one window, as the program does.
 MainWindow& theWindow()
 {
-    static MainWindow* window = [] {
-        auto* stage = new testsupport::StageCopy;  // lives as long as the window
-        stage->remove(product::kSettingsFile);
-        QDir::setCurrent(stage->path());
-        return new MainWindow(nullptr);
-    }();
-    return *window;
+    return sharedwindow::window();
 }
 
 class Window : public ::testing::Test

@@ -20,6 +20,7 @@
 #include "conversion/fileitem.h"
 #include "conversion/probeinfo.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/sharedwindow.h"
 #include "platform/desktop.h"
 #include "profiles/catalogue.h"
 #include "profiles/jobrow.h"
@@ -41,19 +42,9 @@ struct MainWindowInspector
 
 namespace {
 
-testsupport::StageCopy* g_stage = nullptr;
-
-// SDL embeds once per process, so the tests of one process share the window.
 MainWindow& theWindow()
 {
-    static MainWindow* window = [] {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        g_stage = new testsupport::StageCopy;  // lives as long as the window
-        g_stage->remove(product::kSettingsFile);
-        QDir::setCurrent(g_stage->path());
-        return new MainWindow(nullptr);
-    }();
-    return *window;
+    return sharedwindow::window();
 }
 
 // What a user's choice does: the item becomes current and both activation signals fire.
@@ -229,7 +220,7 @@ TEST_F(ProfileWindow, IPodPictureFollowsTheFormatAndFallsBackWhenOneIsMissing)
     EXPECT_EQ(args(row), before);
 
     // A touch picture that cannot be read leaves the Nano picture standing.
-    ASSERT_TRUE(g_stage->remove("images/Apple_IPod_touch.png"));
+    ASSERT_TRUE(sharedwindow::stage().remove("images/Apple_IPod_touch.png"));
     choose(ui()->ProfileDetails, 9);
     EXPECT_EQ(shownPicture(), picture("images/Apple_IPod_Nano.png"));
     ASSERT_TRUE(QFile::copy(testsupport::stageDir() + "/images/Apple_IPod_touch.png",
@@ -473,7 +464,7 @@ TEST_F(ProfileWindow, AudioSettingCombosEditTheCurrentRowAndTakeTheFocus)
 
 TEST_F(ProfileWindow, BrowseMovesTheCurrentRowsOutputAndRemembersTheFolder)
 {
-    const QString ini = g_stage->filePath(product::kSettingsFile);
+    const QString ini = sharedwindow::stage().filePath(product::kSettingsFile);
     QTreeWidgetItem* row = addRow("/media/clip.mp4", m_out.filePath("clip.avi"));
     QTreeWidgetItem* other = addRow("/media/two.mp4", m_out.filePath("two.avi"));
     makeCurrent(row);

@@ -187,6 +187,16 @@ std::shared_ptr<bool> answerFolderDialog(const QString& folder, QString* caption
     });
 }
 
+void useScratchHome(const QTemporaryDir& home)
+{
+    QDir(home.path()).mkpath("Documents");
+    QDir(home.path()).mkpath("Desktop");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
 void spin(int ms)
 {
     QElapsedTimer clock;

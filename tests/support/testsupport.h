@@ -69,6 +69,10 @@ std::shared_ptr<bool> answerNextModal(const QString& buttonText, int timeoutMs =
 // reports the dialog's caption.
 std::shared_ptr<bool> answerFolderDialog(const QString& folder, QString* caption);
 
+// For programs outside the test command (benchmarks): home becomes a private HOME
+// with Documents and Desktop, and the window runs on X with SDL's silent audio.
+void useScratchHome(const QTemporaryDir& home);
+
 // Lets events run for ms milliseconds.
 void spin(int ms);
 // Spins until pred() holds or timeoutMs has passed; returns pred().
