@@ -171,6 +171,25 @@ protected:
         return testsupport::spinUntil([&] { return inspect().processMode() != 2; }, timeoutMs);
     }
     bool encoderRunning() { return inspect().encoder().state() == QProcess::Running; }
+    // One row whose job runs long enough to be held: a 20-second clip upscaled to
+    // H.264 1080p. True once the encoder and its ffmpeg run and progress shows.
+    bool startLongJob()
+    {
+        if (!testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20))
+            return false;
+        openFiles({clip("long.mp4")});
+        if (tree()->topLevelItemCount() != 1)
+            return false;
+        chooseFormat(0, kMp4Format);
+        choose(ui()->Vcodec, 1, &MainWindow::on_Vcodec_activated);
+        choose(ui()->VSize, ui()->VSize->findText("1920x1080"), &MainWindow::on_VSize_activated);
+        window().on_ConvertePushButton_clicked();
+        return testsupport::spinUntil([&] {
+            return encoderRunning() && !ui()->labelShowState->text().isEmpty()
+                   && testsupport::processGroupMembers(inspect().encoder().processId()).size()
+                          >= 2;
+        }, 60000);
+    }
 
     static QTemporaryDir* s_clips;
     QTemporaryDir m_out;
@@ -245,19 +264,7 @@ TEST_F(RunningWindow, TwoClipsConvertToTwoFormatsAndTheControlsComeBack)
 
 TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
 {
-    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20));
-    openFiles({clip("long.mp4")});
-    ASSERT_EQ(tree()->topLevelItemCount(), 1);
-    // Upscaled H.264 keeps the job busy long enough to hold it.
-    chooseFormat(0, kMp4Format);
-    choose(ui()->Vcodec, 1, &MainWindow::on_Vcodec_activated);
-    choose(ui()->VSize, ui()->VSize->findText("1920x1080"), &MainWindow::on_VSize_activated);
-
-    window().on_ConvertePushButton_clicked();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        return encoderRunning() && !ui()->labelShowState->text().isEmpty()
-               && testsupport::processGroupMembers(inspect().encoder().processId()).size() >= 2;
-    }, 60000));
+    ASSERT_TRUE(startLongJob());
     const qint64 pid = inspect().encoder().processId();
     const QList<qint64> group = testsupport::processGroupMembers(pid);
 
@@ -304,18 +311,7 @@ TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
 
 TEST_F(RunningWindow, ClosingTheWindowEndsAHeldRunWithItsEncoder)
 {
-    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("long.mp4"), 20));
-    openFiles({clip("long.mp4")});
-    ASSERT_EQ(tree()->topLevelItemCount(), 1);
-    chooseFormat(0, kMp4Format);
-    choose(ui()->Vcodec, 1, &MainWindow::on_Vcodec_activated);
-    choose(ui()->VSize, ui()->VSize->findText("1920x1080"), &MainWindow::on_VSize_activated);
-
-    window().on_ConvertePushButton_clicked();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        return encoderRunning()
-               && testsupport::processGroupMembers(inspect().encoder().processId()).size() >= 2;
-    }, 60000));
+    ASSERT_TRUE(startLongJob());
     const qint64 pid = inspect().encoder().processId();
     const QList<qint64> group = testsupport::processGroupMembers(pid);
     // A paused encoder is the hardest to end: it must not outlive the window either.
