@@ -20,7 +20,7 @@
 #include "conversion/openfilesdialog.h"
 #include "conversion/runrules.h"
 #include "jobplan.h"
-#include "mainwindow/inspector.h"
+#include "mainwindow/windowaccess.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"

@@ -15,26 +15,12 @@
 #include "app/startup.h"
 #include "dialogs/about.h"
 #include "dialogs/exitdialog.h"
+#include "support/runfolder.h"
 #include "support/testsupport.h"
 #include "ui_about.h"
 #include "ui_exitdialog.h"
 
 namespace {
-
-// Skin pictures are named relative to the run folder.
-class InRunFolder : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(testsupport::stageDir()));
-    }
-    void TearDown() override { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
-};
 
 void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint local)
 {

@@ -18,26 +18,13 @@
 #include "conversion/errfiledialog.h"
 #include "conversion/openprogress.h"
 #include "conversion/videoinfo.h"
+#include "support/runfolder.h"
 #include "support/testsupport.h"
 #include "ui_errfiledialog.h"
 #include "ui_openprogress.h"
 #include "ui_videoinfo.h"
 
 namespace {
-
-class InRunFolder : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(testsupport::stageDir()));
-    }
-    void TearDown() override { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
-};
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint local)
 {

@@ -27,7 +27,7 @@
 #include "app/settings.h"
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
-#include "mainwindow/inspector.h"
+#include "mainwindow/windowaccess.h"
 #include "mainwindow/sharedwindow.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"

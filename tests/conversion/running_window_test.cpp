@@ -31,7 +31,7 @@
 #include "conversion/fileitem.h"
 #include "conversion/maxdriverdialog.h"
 #include "conversion/openfilesdialog.h"
-#include "mainwindow/inspector.h"
+#include "mainwindow/windowaccess.h"
 #include "mainwindow/sharedwindow.h"
 #include "platform/encoderprocess.h"
 #include "profiles/jobrow.h"

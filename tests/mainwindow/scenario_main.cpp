@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app/startup.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "player/playerglobals.h"
 #include "ui_mainwindow.h"
 

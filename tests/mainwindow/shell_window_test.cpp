@@ -28,7 +28,7 @@
 #include "app/settings.h"
 #include "conversion/openprogress.h"
 #include "dialogs/preferencedialog.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "sharedwindow.h"
 #include "mainwindow/updateschedule.h"
 #include "platform/desktop.h"

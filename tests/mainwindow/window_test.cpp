@@ -29,7 +29,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "dialogs/exitdialog.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "sharedwindow.h"
 #include "mainwindow/windowrules.h"
 #include "player/playerglobals.h"
