@@ -47,7 +47,9 @@ case "$mode" in
     export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
     export ZELMO_POWEROFF_COMMAND="$PWD/tests/support/poweroff-recorder"
     export ZELMO_POWEROFF_LOG="$home/poweroff.log"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # A random first display number keeps parallel test runs on one machine
+    # from racing for the same free display.
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" \
       ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600 "$@"
     ;;
   *)
