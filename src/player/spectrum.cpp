@@ -61,8 +61,9 @@ int windowStart(const RingState& ring, int64_t nowUs, int length)
         return 0;
     int64_t delay = ring.unsentBytes / (2 * ring.channels);
     if (ring.callbackTimeUs != 0) {
-        // The elapsed time is kept to 16 bits on purpose: callbacks come every few
-        // tens of milliseconds, and a wrapped value only moves the window further back.
+        // The elapsed time is kept to 16 bits on purpose: callbacks come every few tens
+        // of milliseconds, and a wrapped value only shifts the window, which the lower
+        // limit below still keeps behind the writer.
         const int16_t elapsed = int16_t(uint16_t(nowUs - ring.callbackTimeUs));
         delay -= int64_t(elapsed) * ring.sampleRate / 1000000;
     }
