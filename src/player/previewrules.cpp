@@ -1,0 +1,94 @@
+#include "player/previewrules.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+#include "conversion/runprogress.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace previewrules {
+
+namespace {
+
+// Whole seconds of a time in microseconds, truncated; unknown counts as 0.
+int64_t wholeSeconds(int64_t us)
+{
+    return us == AV_NOPTS_VALUE ? 0 : us / 1000000;
+}
+
+}  // namespace
+
+QRectF previewBox()
+{
+    return QRectF(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
+}
+
+QRectF pictureTarget(const QSize& picture)
+{
+    const double w = picture.width();
+    const double h = picture.height();
+    if (w <= 0 || h <= 0)
+        return QRectF();
+    QRectF target = previewBox();
+    // The width test truncates, so a picture a hair wider than the box is stretched.
+    if (std::trunc(w / h * kBoxHeight) > kBoxWidth) {
+        const double height = kBoxWidth / w * h;
+        target.setTop(kBoxTop + (kBoxHeight - std::trunc(height)) * 0.5);
+        target.setHeight(height);
+    }
+    return target;
+}
+
+QString nextSnapshotPath(const QString& folder, const QString& ext)
+{
+    QString base = folder;
+    if (base.contains(QLatin1Char('/')) && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    for (qint64 n = 0;; ++n) {
+        const QString candidate = base + QStringLiteral("pic%1").arg(n) + ext;
+        if (!QFile::exists(candidate))
+            return candidate;
+    }
+}
+
+QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds)
+{
+    if (!hasRow)
+        return QStringLiteral("00:00:00 / 00:00:00");
+    double shown = std::min(positionSeconds, double(durationSeconds));
+    if (std::isnan(shown))
+        shown = 0;
+    // Clamped below too, so the cast to int cannot overflow; every negative shows zero.
+    const int seconds = int(std::trunc(std::max(shown, -1.0)));
+    return secondsToTime(seconds) + QStringLiteral(" / ") + secondsToTime(durationSeconds);
+}
+
+double filePosition(double playPosition, int64_t startUs)
+{
+    const int64_t start = wholeSeconds(startUs);
+    return start >= 1 ? playPosition - double(start) : playPosition;
+}
+
+int sliderValue(double position, int64_t durationUs)
+{
+    const int64_t duration = wholeSeconds(durationUs);
+    if (duration <= 0 || std::isnan(position))
+        return 0;
+    const double percent = std::trunc(position / double(duration) * 100);
+    return int(std::clamp(percent, 0.0, 100.0));
+}
+
+std::optional<int64_t> seekTarget(int64_t startUs, int64_t durationUs, int value)
+{
+    if (durationUs == AV_NOPTS_VALUE || durationUs <= 0)
+        return std::nullopt;
+    const int64_t start = startUs == AV_NOPTS_VALUE ? 0 : startUs;
+    return start + int64_t(std::trunc(double(durationUs) * value / 100));
+}
+
+}  // namespace previewrules

@@ -1,0 +1,49 @@
+#pragma once
+
+// Rules of the preview controls that need neither a window nor a player: where the
+// picture goes in the preview box, the next snapshot's file name, the time label,
+// the position poll and the seek target of a slider drag.
+
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace previewrules {
+
+// The preview box in main-window coordinates; `MovieWidget` and `widgetTryMovie` sit here.
+constexpr int kBoxLeft = 542;
+constexpr int kBoxTop = 139;
+constexpr int kBoxWidth = 297;
+constexpr int kBoxHeight = 237;
+QRectF previewBox();
+
+// Where a picture of the given size is painted: letter-boxed (full width, centred
+// vertically) when it is wider than the box, else stretched over the whole box.
+// Empty for a picture without pixels.
+QRectF pictureTarget(const QSize& picture);
+
+// The first free "<folder><sep>pic<N><ext>" with N = 0, 1, 2, ...; gaps are filled.
+// The separator "/" is added only when the folder text already holds one and does
+// not end with it, so "shots" gives "shotspic0.bmp".
+QString nextSnapshotPath(const QString& folder, const QString& ext);
+
+// "position / duration" as clock texts; the position is truncated toward zero and
+// never shows more than the duration. Without a row both read 00:00:00.
+QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds);
+
+// The position the poll shows: the player's clock less the input's start in whole
+// seconds (only when the start is at least one second). `startUs` may be unknown.
+double filePosition(double playPosition, int64_t startUs);
+
+// The seek slider's value 0..100 for a position; 0 when the duration is unknown or
+// shorter than a second.
+int sliderValue(double position, int64_t durationUs);
+
+// The target of a drag to `value` (0..100): the input's start (0 when unknown) plus
+// that share of its duration, in microseconds. None when the duration is unknown or 0.
+std::optional<int64_t> seekTarget(int64_t startUs, int64_t durationUs, int value);
+
+}  // namespace previewrules
