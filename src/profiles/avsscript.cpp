@@ -195,7 +195,12 @@ bool patchUserParameters(const QString& scriptPath, const UserParameters& values
         setError(error, QStringLiteral("script has no user parameters: %1").arg(scriptPath));
         return false;
     }
-    // A save file refuses a read-only script and keeps the old one when writing fails.
+    // Marked read-only means left alone, also for a user the system lets write anyway.
+    if (!(QFileInfo(scriptPath).permissions() & QFileDevice::WriteOwner)) {
+        setError(error, QStringLiteral("script is read-only: %1").arg(scriptPath));
+        return false;
+    }
+    // A save file keeps the old script whole when writing fails.
     QSaveFile out(scriptPath);
     if (out.open(QIODevice::WriteOnly)) {
         out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
