@@ -14,6 +14,7 @@
 #include "conversion/probeinfo.h"
 #include "conversion/videoinfo.h"
 #include "dialogs/about.h"
+#include "profiles/settingdialog.h"
 
 class AppSettings;
 class QCheckBox;
@@ -174,6 +175,9 @@ private:
     SettingCombos settingCombos() const;
     QTreeWidgetItem* currentRow() const;  // the row at the list's current index, or none
     void applyXvidAspect();
+    // The settings dialog's OK: the row's stored choices through the combos' slots.
+    void applySettingChoices(const QStringList& stored, const QStringList& argsBefore);
+    void patchRowScript(const QTreeWidgetItem& row);
     // Conversion engine and file list: adding files, rows and their dialogs.
     void setConvertControlsEnabled(bool enabled);
     void loadAvsPluginPaths();
@@ -264,6 +268,7 @@ private:
 
     // Adding files.
     videoInfo m_videoInfo;
+    settingDialog m_settingDialog;
     openProgress m_openProgress;
     errFiledialog m_errFiledialog;
     encoderoutput::ProbeOutputReader m_probeOutput;  // the running probe's whole output

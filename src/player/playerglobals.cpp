@@ -3,6 +3,15 @@
 PlayerState* g_currentPlayer = nullptr;
 std::atomic<PlayerState*> g_activePlayer{nullptr};
 
+bool isPreviewPlaying()
+{
+    if (!g_currentPlayer)
+        return false;
+    // TODO(player): also require g_currentPlayer->is_paused == 0 once PlayerState
+    // is defined; until then a player that exists counts as playing.
+    return true;
+}
+
 std::atomic<int> g_playbackFinished{0};
 std::atomic<int> g_playerStopRequested{0};
 

@@ -17,6 +17,9 @@ extern PlayerState* g_currentPlayer;
 // Set by the demultiplexing thread while it works on its input.
 extern std::atomic<PlayerState*> g_activePlayer;
 
+// True while a preview player exists and is not paused.
+bool isPreviewPlaying();
+
 extern std::atomic<int> g_playbackFinished;
 extern std::atomic<int> g_playerStopRequested;
 

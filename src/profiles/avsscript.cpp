@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cmath>
@@ -123,6 +125,90 @@ bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values
         out << line << '\n';
     out.flush();
     return file.error() == QFileDevice::NoError;
+}
+
+namespace {
+
+// Lines after the marker that the patch rewrites.
+enum { WidthLine = 1, HeightLine = 2, ChannelsLine = 4, SampleRateLine = 5 };
+
+// The text as a positive whole number, or empty: nothing else may reach a script.
+QString positiveNumber(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = false;
+    const int value = digits.match(text).hasMatch() ? text.toInt(&ok) : 0;
+    return ok && value > 0 ? QString::number(value) : QString();
+}
+
+void setLine(QStringList& lines, qsizetype at, const QString& format, const QString& value)
+{
+    if (at < lines.size() && !value.isEmpty())
+        lines[at] = format.arg(value);
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+}  // namespace
+
+bool patchUserParameterLines(QStringList& lines, const UserParameters& values)
+{
+    const qsizetype marker = lines.indexOf(QLatin1String(kUserParameters));
+    if (marker < 0)
+        return false;
+    QString width, height;
+    const qsizetype x = values.outputSize.indexOf(QLatin1Char('x'));
+    if (x >= 0) {
+        width = positiveNumber(values.outputSize.left(x));
+        height = positiveNumber(values.outputSize.mid(x + 1));
+    }
+    if (width.isEmpty() || height.isEmpty())
+        width = height = QString();
+    setLine(lines, marker + WidthLine, QStringLiteral("OutputWidth = %1/4*4"), width);
+    setLine(lines, marker + HeightLine, QStringLiteral("OutputHeight = %1/2*2"), height);
+    setLine(lines, marker + ChannelsLine, QStringLiteral("OutputChannels = %1"),
+            EncoderArgs::channelCount(values.channelText));
+    setLine(lines, marker + SampleRateLine, QStringLiteral("OutputSamplesPerSec = %1"),
+            positiveNumber(values.sampleRate));
+    return true;
+}
+
+bool patchUserParameters(const QString& scriptPath, const UserParameters& values,
+                         QString* error)
+{
+    QFile in(scriptPath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("script not found: %1").arg(scriptPath));
+        return false;
+    }
+    QString text = QString::fromUtf8(in.readAll());
+    in.close();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!patchUserParameterLines(lines, values)) {
+        setError(error, QStringLiteral("script has no user parameters: %1").arg(scriptPath));
+        return false;
+    }
+    // Marked read-only means left alone, also for a user the system lets write anyway.
+    if (!(QFileInfo(scriptPath).permissions() & QFileDevice::WriteOwner)) {
+        setError(error, QStringLiteral("script is read-only: %1").arg(scriptPath));
+        return false;
+    }
+    // A save file keeps the old script whole when writing fails.
+    QSaveFile out(scriptPath);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        if (out.commit())
+            return true;
+    }
+    setError(error, QStringLiteral("script not written: %1 (%2)").arg(scriptPath, out.errorString()));
+    return false;
 }
 
 }  // namespace AvsScript

@@ -42,4 +42,22 @@ bool isQuotablePath(const QString& path);
 // quoted or the file cannot be written. Never overwrites an existing file.
 bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values);
 
+// What the settings dialog's OK changes in a script's user-parameter block.
+struct UserParameters
+{
+    QString outputSize;   // "1280x720"
+    QString channelText;  // the AChannels text
+    QString sampleRate;   // the ASamplerate text
+};
+
+// The width, height, channel and sample-rate lines after the first "#User parameters"
+// line, each only where that line exists and its value is a whole number; every other
+// line stays. False, with the lines untouched, when there is no marker.
+bool patchUserParameterLines(QStringList& lines, const UserParameters& values);
+// Rewrites an existing script whole with its block patched (UTF-8, LF). False, with
+// the reason in error, when the script is missing, has no marker or cannot be
+// written; the old script then stays as it was.
+bool patchUserParameters(const QString& scriptPath, const UserParameters& values,
+                         QString* error = nullptr);
+
 }  // namespace AvsScript

@@ -318,4 +318,9 @@ QStringList devicePictures()
     return names;
 }
 
+QStringList aspectChoices()
+{
+    return {QStringLiteral("default"), QStringLiteral("4:3"), QStringLiteral("16:9")};
+}
+
 }  // namespace ProfileCatalogue

@@ -66,3 +66,12 @@ inline int formatIndexIn(int categoryIndex, int formatIndex)
 }
 
 }  // namespace ProfileCatalogue
+
+namespace ProfileCatalogue {
+
+// The aspect choices of every category but "General Audio", which offers none.
+QStringList aspectChoices();
+// The aspect an "Xvid" job always takes.
+constexpr int kAspect4x3 = 1;
+
+}  // namespace ProfileCatalogue

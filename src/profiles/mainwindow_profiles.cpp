@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QPixmap>
 
+#include <functional>
+
 #include "app/settings.h"
 #include "conversion/fileitem.h"
 #include "mainwindow/mainwindow.h"
@@ -15,13 +17,14 @@
 #include "profiles/outputinfo.h"
 #include "profiles/outputname.h"
 #include "profiles/profiledocument.h"
+#include "player/playerglobals.h"
 #include "ui_mainwindow.h"
+#include "ui_settingdialog.h"
 
 namespace {
 
-const QStringList kAspectChoices = {QStringLiteral("default"), QStringLiteral("4:3"),
-                                    QStringLiteral("16:9")};
-constexpr int kAspect4x3 = 1;
+// Where the row's edit list keeps the path of its script.
+constexpr int kScriptEditEntry = 4;
 
 QList<const QTreeWidgetItem*> rowsOf(const QTreeWidget* tree)
 {
@@ -78,7 +81,7 @@ void MainWindow::loadProfile(const QString& fileName)
 
 void MainWindow::applyXvidAspect()
 {
-    ui->Vaspect->setCurrentIndex(kAspect4x3);
+    ui->Vaspect->setCurrentIndex(ProfileCatalogue::kAspect4x3);
     on_Vaspect_activated(ui->Vaspect->currentText());
 }
 
@@ -145,7 +148,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
     ui->Vaspect->clear();
     const bool video = category != ProfileCatalogue::kGeneralAudio;
     if (video)
-        ui->Vaspect->addItems(kAspectChoices);
+        ui->Vaspect->addItems(ProfileCatalogue::aspectChoices());
     for (QComboBox* combo : {ui->Vaspect, ui->VBitrate, ui->Vcodec, ui->VframeRate, ui->VSize})
         combo->setEnabled(video);
 
@@ -254,7 +257,105 @@ void MainWindow::on_AChannels_activated(int index)
     ui->treeWidget->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::on_SettingButton_clicked() {}
+void MainWindow::applySettingChoices(const QStringList& stored, const QStringList& argsBefore)
+{
+    using Apply = std::function<void(QComboBox*, int)>;
+    const auto byIndex = [this](void (MainWindow::*slot)(int)) -> Apply {
+        return [this, slot](QComboBox*, int index) { (this->*slot)(index); };
+    };
+    const auto byText = [this](void (MainWindow::*slot)(const QString&)) -> Apply {
+        return [this, slot](QComboBox* combo, int) { (this->*slot)(combo->currentText()); };
+    };
+    const Ui::settingDialog* dialog = m_settingDialog.form();
+    const SettingCombos c = settingCombos();
+    const struct
+    {
+        QComboBox* combo;
+        Apply apply;
+        const QComboBox* typedIn = nullptr;  // editable in the dialog: may hold a typed text
+        const char* option = nullptr;
+    } steps[JobRow::SettingEntryCount] = {
+        {c.device, byText(&MainWindow::on_ProfileDevice_activated)},
+        {c.format, byIndex(&MainWindow::on_ProfileDetails_activated)},
+        {c.vcodec, byIndex(&MainWindow::on_Vcodec_activated)},
+        {c.vsize, byIndex(&MainWindow::on_VSize_activated), dialog->VSize, "-s"},
+        {c.vbitrate, byText(&MainWindow::on_VBitrate_activated), dialog->VBitrate, "-b"},
+        {c.vframeRate, byIndex(&MainWindow::on_VframeRate_activated)},
+        {c.vaspect, byText(&MainWindow::on_Vaspect_activated)},
+        {c.acodec, byIndex(&MainWindow::on_Acodec_activated)},
+        {c.asampleRate, byIndex(&MainWindow::on_ASamplerate_activated)},
+        {c.abitrate, byIndex(&MainWindow::on_ABitrate_activated)},
+        {c.achannels, byIndex(&MainWindow::on_AChannels_activated)},
+    };
+    for (int k = 0; k < JobRow::SettingEntryCount; ++k) {
+        const QString element = stored.value(k, QStringLiteral("-1"));
+        if (element == QLatin1String("-1"))
+            continue;
+        const auto& step = steps[k];
+        int index = element.toInt();
+        if (index < 0 || index >= step.combo->count()) {
+            // Past the freshly loaded list the index stands for a typed size or
+            // bitrate: the dialog's text, or the value the job had before. Anything
+            // else names nothing and would empty the option.
+            if (!step.typedIn)
+                continue;
+            QString typed = step.typedIn->currentText();
+            if (typed.isEmpty()) {
+                const int at = EncoderArgs::optionIndex(argsBefore, QLatin1String(step.option));
+                typed = at < 0 ? QString() : argsBefore.value(at + 1);
+            }
+            if (typed.isEmpty())
+                continue;
+            index = step.combo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            if (index < 0) {
+                step.combo->addItem(typed);
+                index = step.combo->count() - 1;
+            }
+        }
+        step.combo->setCurrentIndex(index);
+        step.apply(step.combo, index);
+    }
+}
+
+void MainWindow::patchRowScript(const QTreeWidgetItem& row)
+{
+    const QStringList edits = row.data(NameColumn, FileItemRoles::EditParamsRole).toStringList();
+    const AvsScript::UserParameters values{
+        row.data(OriginalColumn, FileItemRoles::OutputSizeRole).toString(),
+        ui->AChannels->currentText(), ui->ASamplerate->currentText()};
+    QString error;
+    if (!AvsScript::patchUserParameters(edits.value(kScriptEditEntry), values, &error))
+        appendLog(error);
+}
+
+void MainWindow::on_SettingButton_clicked()
+{
+    const bool pausedPreview = isPreviewPlaying();
+    if (pausedPreview)
+        on_PauseButton_clicked();
+    QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;  // nothing to set; the preview stays paused
+    const QStringList indexesBefore = JobRow::settingIndexes(*row);
+    const QStringList argsBefore = JobRow::encoderArgs(*row);
+    m_settingDialog.setFileItem(row);
+    const bool accepted = m_settingDialog.exec() == QDialog::Accepted;
+    // Only a row that is still the current one is touched.
+    row = m_settingDialog.fileItem();
+    if (row && row == currentRow()) {
+        if (accepted) {
+            applySettingChoices(JobRow::settingIndexes(*row), argsBefore);
+            patchRowScript(*row);
+        } else {
+            // The dialog stored each choice as it was made; a cancelled run must not
+            // leave the indexes apart from the job.
+            row->setData(NameColumn, FileItemRoles::SettingIndexesRole, indexesBefore);
+        }
+    }
+    // Playing blocks until the restarted preview ends, so it comes last.
+    if (pausedPreview)
+        on_PlayButton_clicked();
+}
 
 void MainWindow::on_browsePushButton_clicked()
 {
