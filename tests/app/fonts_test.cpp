@@ -33,6 +33,7 @@
 #include "dialogs/preferencedialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "support/testsupport.h"
+#include "support/textwidth.h"
 
 namespace {
 
@@ -46,17 +47,6 @@ bool shownIn(const QWidget* w, const QWidget* top)
             return false;
     }
     return true;
-}
-
-// horizontalAdvance up to the last glyph's ink: its own side bearing and trailing
-// blanks are never drawn, so they may fall outside the widget.
-int drawnWidth(const QFontMetrics& metrics, QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    if (text.isEmpty())
-        return 0;
-    return metrics.horizontalAdvance(text) - qMax(0, metrics.rightBearing(text.back()));
 }
 
 QRect textRect(const QLabel* label)
@@ -96,7 +86,7 @@ QString labelOverflow(const QLabel* label)
     }
     const QFontMetrics metrics(label->font());
     for (const QString& line : label->text().split('\n')) {
-        const int width = drawnWidth(metrics, line);
+        const int width = testsupport::drawnTextWidth(metrics, line);
         if (width > room.width())
             return QString("\"%1\" needs %2 of %3").arg(line).arg(width).arg(room.width());
     }
@@ -122,7 +112,7 @@ QString buttonOverflow(const QAbstractButton* button)
 {
     QString text = button->text();
     text.remove(QRegularExpression("&(?!&)"));  // mnemonic markers take no room
-    const int width = drawnWidth(QFontMetrics(button->font()), text);
+    const int width = testsupport::drawnTextWidth(QFontMetrics(button->font()), text);
     const int room = buttonTextRoom(button);
     if (width > room)
         return QString("\"%1\" needs %2 of %3").arg(text).arg(width).arg(room);
