@@ -141,7 +141,7 @@ QStringList overflows(QWidget* top)
 struct Screen
 {
     const char* name;
-    std::function<QWidget*()> show;  // shows the screen with its designed texts
+    std::function<QWidget*()> build;  // the screen, filled with its designed texts
 };
 
 template <typename Dialog>
@@ -161,7 +161,6 @@ protected:
     {
         // As the program starts: faces first, then the skin from the run folder.
         fonts::mapDesignedFonts();
-        sharedwindow::stage();
         ASSERT_TRUE(QDir::setCurrent(testsupport::stageDir()));
         ASSERT_TRUE(setSkin(qApp, product::kStyleSheetFile));
     }
@@ -195,7 +194,7 @@ TEST_F(DesignedTexts, FitTheirWidthsInEveryDialogAndTheMainWindow)
     // Set to a folder to keep a picture of each screen for a look by eye.
     const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR");
     for (const Screen& screen : screens) {
-        QWidget* top = screen.show();
+        QWidget* top = screen.build();
         top->show();
         testsupport::spin(50);
         const QStringList cut = overflows(top);
