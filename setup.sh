@@ -11,7 +11,7 @@ packages=(
   g++ cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libsdl1.2-dev ffmpeg fontconfig fonts-dejavu-core
+  libsdl1.2-dev ffmpeg fontconfig fonts-dejavu-core fonts-arphic-uming
 )
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick procps)

@@ -1,3 +1,4 @@
+#include "app/fonts.h"
 #include "app/product.h"
 #include "app/requiredfiles.h"
 #include "app/singleapplication.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    fonts::mapDesignedFonts();
     removeUpdaterLeftovers();
     if (checkRequiredFiles() != 0)
         return 0;

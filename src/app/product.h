@@ -5,8 +5,9 @@ namespace product {
 
 inline constexpr char kName[] = "Zelmo MTS Converter";
 inline constexpr char kVersion[] = "2.1.2.367";
-// The maker's web host: home page, support and both update addresses share it.
-inline constexpr char kHomePage[] = "https://www.zelmo-converter.example";
+// The maker's web host: home page, support and both update addresses share it. Short
+// enough for the about dialog's designed link labels.
+inline constexpr char kHomePage[] = "https://www.zelmo-mts.example";
 inline constexpr char kUpdateCheckPath[] = "/update/mts-converter.php";
 inline constexpr char kDownloadPath[] = "/download/Zelmo-MTS-Converter.exe";
 

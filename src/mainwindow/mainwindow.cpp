@@ -80,6 +80,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
 
     setWindowFlags(Qt::FramelessWindowHint);
     ui->setupUi(this);
+    connect(ui->ProfileDevice, &QComboBox::textActivated, this,
+            &MainWindow::on_ProfileDevice_activated);
+    connect(ui->VBitrate, &QComboBox::textActivated, this, &MainWindow::on_VBitrate_activated);
+    connect(ui->Vaspect, &QComboBox::textActivated, this, &MainWindow::on_Vaspect_activated);
     // The frame lies over the list it surrounds; clicks must reach the list.
     ui->frameBackPic->setAttribute(Qt::WA_TransparentForMouseEvents);
     windowrules::capLogLines(ui->textEdit->document());

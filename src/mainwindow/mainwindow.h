@@ -78,13 +78,10 @@ public slots:
     void shutTimer();
 
     // Output profiles and per-file settings.
-    void on_ProfileDevice_activated(const QString& category);
     void on_ProfileDetails_activated(int index);
     void on_Vcodec_activated(int index);
     void on_VSize_activated(int index);
-    void on_VBitrate_activated(const QString& text);
     void on_VframeRate_activated(int index);
-    void on_Vaspect_activated(const QString& text);
     void on_Acodec_activated(int index);
     void on_ASamplerate_activated(int index);
     void on_ABitrate_activated(int index);
@@ -145,6 +142,13 @@ public slots:
     void setjpgH();
     void setjpgS();
     void setjpgL();
+
+public:
+    // Handlers of the chosen text, connected to textActivated by hand: kept out of
+    // the slots so that the connection by name does not look for "activated(QString)".
+    void on_ProfileDevice_activated(const QString& category);
+    void on_VBitrate_activated(const QString& text);
+    void on_Vaspect_activated(const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -25,6 +25,23 @@ TEST(StagedProgram, ReachesItsEventLoopWithTheMainWindow)
     EXPECT_TRUE(run.running());
 }
 
+TEST(StagedProgram, StartsWithoutAQtWarning)
+{
+    testsupport::StageCopy stage;
+    QProcessEnvironment env;
+    // Every message of Qt's own log then names its kind at the start of its line.
+    env.insert("QT_MESSAGE_PATTERN", "qtlog %{type}: %{if-category}%{category}: %{endif}%{message}");
+    testsupport::ProgramRun run(stage.path(), stage.path(), testsupport::uniqueInstanceKey(), env);
+    ASSERT_TRUE(testsupport::waitForWindow(run.pid(), "Zelmo MTS Converter", kWindowTimeoutMs));
+    run.kill();
+    const QString output = run.output();
+    for (const QString& line : output.split('\n')) {
+        EXPECT_FALSE(line.startsWith("qtlog warning") || line.startsWith("qtlog critical")
+                     || line.startsWith("qtlog fatal"))
+            << line.toStdString();
+    }
+}
+
 TEST(StagedProgram, MissingSkinsWarnsAndEndsWithZero)
 {
     testsupport::StageCopy stage;

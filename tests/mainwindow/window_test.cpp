@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fonts.h"
 #include "app/product.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -34,6 +35,7 @@
 #include "mainwindow/windowrules.h"
 #include "player/playerglobals.h"
 #include "support/testsupport.h"
+#include "support/textwidth.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -46,6 +48,8 @@ MainWindow& theWindow()
 class Window : public ::testing::Test
 {
 protected:
+    // As the program starts: its faces are set before the window is built.
+    static void SetUpTestSuite() { fonts::mapDesignedFonts(); }
     void SetUp() override
     {
         window().show();
@@ -431,7 +435,7 @@ TEST_F(Window, CaptionsFitTheirLabelsUnderTheSkin)
             label->text().isEmpty() || Qt::mightBeRichText(label->text()))
             continue;
         label->ensurePolished();
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+        EXPECT_LE(testsupport::drawnTextWidth(label->fontMetrics(), label->text()),
                   label->contentsRect().width())
             << label->objectName().toStdString() << ": " << label->text().toStdString();
         ++checked;
