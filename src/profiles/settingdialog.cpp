@@ -114,6 +114,8 @@ settingDialog::settingDialog(QWidget* parent)
     : SkinnedDialog(parent, QLatin1String(kSkinPicture)), ui(new Ui::settingDialog)
 {
     ui->setupUi(this);
+    connect(ui->ProfileDevice, &QComboBox::textActivated, this,
+            &settingDialog::on_ProfileDevice_activated);
     setWindowTitle(tr("Settings"));
     const SettingCombos combos = settingCombos();
     for (QComboBox* combo :

@@ -45,6 +45,10 @@ private slots:
     void on_VSize_activated(int index);
     void on_Vcodec_activated(int index);
     void on_ProfileDetails_activated(int index);
+
+public:
+    // Connected to textActivated by hand, outside the slots, so that the connection
+    // by name does not look for "activated(QString)".
     void on_ProfileDevice_activated(const QString& category);
 
 private:

@@ -32,6 +32,7 @@
 #include "dialogs/exitdialog.h"
 #include "dialogs/preferencedialog.h"
 #include "mainwindow/sharedwindow.h"
+#include "profiles/settingdialog.h"
 #include "support/testsupport.h"
 #include "support/textwidth.h"
 
@@ -189,6 +190,7 @@ TEST_F(DesignedTexts, FitTheirWidthsInEveryDialogAndTheMainWindow)
                                                       d.setFailedFiles({"/home/me/notes.mp4"});
                                                   }}); }},
         {"converting-limit", [&] { return owned<maxDriverDialog>(m_dialog); }},
+        {"settings", [&] { return owned<settingDialog>(m_dialog); }},
         {"main window", [] { return static_cast<QWidget*>(&sharedwindow::window()); }},
     };
     // Set to a folder to keep a picture of each screen for a look by eye.
