@@ -470,6 +470,13 @@ void EditDialog::accept()
     QDialog::accept();
 }
 
+void EditDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+    raise();
+}
+
 QByteArray runEdit(EditDialog& dialog)
 {
     return resultLine(dialog.exec() == QDialog::Accepted ? dialog.result() : dialog.given());

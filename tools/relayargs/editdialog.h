@@ -77,6 +77,10 @@ public:
     // OK writes the watermark picture first; the window stays open when it cannot.
     void accept() override;
 
+protected:
+    // Started from another program, the window takes the keyboard at once.
+    void showEvent(QShowEvent* event) override;
+
 private:
     enum Which { StartFrame, EndFrame };
 

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <unistd.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "editargs.h"
 #include "editdialog.h"
 
@@ -44,6 +48,8 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Standard error carries the reply; the libraries' notes about the file do not belong there.
+    av_log_set_level(AV_LOG_QUIET);
     QApplication app(argc, argv);
     relayargs::EditDialog dialog(request);
     writeAll(STDERR_FILENO, relayargs::runEdit(dialog));
