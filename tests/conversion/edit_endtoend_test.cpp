@@ -172,8 +172,9 @@ TEST_F(EditEndToEnd, ACropTakesTheRedBorderAway)
     ASSERT_TRUE(addClip("e2e_border.mp4"));
     ASSERT_TRUE(edit(ui()->editVideo, "e2e_border.mp4",
                      {"40", "key:Tab", "40", "key:Tab", "40", "key:Tab", "40", "key:Return"}));
-    ASSERT_EQ(JobRow::encoderArgs(*row()).mid(4, 10).join(' ').left(60),
-              QString("-i %1 -cropleft 40 -croptop 40 -cropright 40").arg(clip("e2e_border.mp4")).left(60));
+    const QStringList args = JobRow::encoderArgs(*row());
+    for (const char* crop : {"-cropleft", "-croptop", "-cropright", "-cropbottom"})
+        EXPECT_EQ(args.value(args.indexOf(crop) + 1), "40") << crop;
     const QString output = convert();
     for (double t : {0.2, 1.0, 1.8}) {
         const QImage frame = frameAt(output, t);
