@@ -92,6 +92,7 @@ protected:
         testsupport::runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 5000);
         testsupport::spin(300);
         for (const QString& step : steps) {
+            testsupport::runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 5000);
             if (step.startsWith("key:"))
                 testsupport::runCommand("xdotool", {"key", "--delay", "50", step.mid(4)});
             else

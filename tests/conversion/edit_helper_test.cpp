@@ -80,7 +80,8 @@ TEST_F(EditHelper, EachPageOpensWithTheGivenValuesAndItsFirstFieldFocused)
         dialog.show();
         ASSERT_TRUE(testsupport::spinUntil([&] { return dialog.isActiveWindow(); }, 5000));
         EXPECT_EQ(dialog.findChild<QTabWidget*>()->currentIndex(), page);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), firstFields[page]);
+        ASSERT_TRUE(dialog.focusWidget());
+        EXPECT_EQ(dialog.focusWidget()->objectName(), firstFields[page]);
         EXPECT_EQ(field<QSpinBox>(dialog, "cropLeft")->value(), 8);
         EXPECT_EQ(field<QSpinBox>(dialog, "cropTop")->value(), 4);
         EXPECT_EQ(field<QSpinBox>(dialog, "cropRight")->value(), 16);
@@ -105,15 +106,15 @@ TEST_F(EditHelper, TabWalksOnlyTheFieldsAndSelectsTheirText)
     ASSERT_TRUE(testsupport::spinUntil([&] { return dialog.isActiveWindow(); }, 5000));
     QStringList walked;
     for (int i = 0; i < 4; ++i) {
-        walked << QApplication::focusWidget()->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << dialog.focusWidget()->objectName();
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(walked, QStringList({"cropLeft", "cropTop", "cropRight", "cropBottom"}));
     testsupport::spin(50);
     auto* left = field<QSpinBox>(dialog, "cropLeft");
     left->setFocus(Qt::TabFocusReason);
     testsupport::spin(50);
-    QTest::keyClicks(QApplication::focusWidget(), "40");
+    QTest::keyClicks(dialog.focusWidget(), "40");
     EXPECT_EQ(left->value(), 40) << "typing replaces the selected value";
     dialog.reject();
 }

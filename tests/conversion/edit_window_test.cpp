@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QFile::exists(staged("relayargs.pid")))
+        if (pid() > 0)
             ::kill(pid(), SIGKILL);
         testsupport::spinUntil([&] { return ui()->editVideo->isEnabled() || !locked(); }, 5000);
     }
@@ -104,8 +104,7 @@ protected:
         window().on_actionOpen_triggered();
         OpenFilesDialog::setChooser({});
     }
-    qint64 pid() { return testsupport::runCommand("cat", {staged("relayargs.pid")}) == 0
-                              ? QString(readFile("relayargs.pid")).trimmed().toLongLong() : 0; }
+    qint64 pid() { return QString(readFile("relayargs.pid")).trimmed().toLongLong(); }
     QByteArray readFile(const QString& name)
     {
         QFile file(staged(name));
