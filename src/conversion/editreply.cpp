@@ -19,7 +19,6 @@ const char* const kTags[] = {"-ss",         "-t",          "-cropleft", "-cropto
                              "-cropright",  "-cropbottom", "-saturation", "-brightness",
                              "-contrast",   "-drop"};
 constexpr int kTagCount = int(std::size(kTags));
-constexpr int kMaxPercent = 100;
 
 // Edit list entries.
 enum Param { Saturation, Brightness, Contrast, Input, Script, Picture };

@@ -32,6 +32,8 @@ struct Limits
 
 // Every crop keeps at least this many pixels each way.
 inline constexpr int kMinKeptPixels = 16;
+// Effects run from -kMaxPercent to kMaxPercent, 0 leaving the picture as it is.
+inline constexpr int kMaxPercent = 100;
 
 // A checked reply; values are the texts the helper sent.
 struct Values

@@ -9,9 +9,7 @@ namespace relayargs {
 namespace {
 
 constexpr int kArgumentCount = 15;  // a 16th carries the watermark text
-const char kFileOption[] = "-fileNa";
 const char kPictureSuffix[] = ".png";
-const char kWatermarkTag[] = "-watermark";
 
 enum Position {
     FileOption, Media, Left, Top, Right, Bottom, Saturation, Brightness, Contrast,
@@ -35,8 +33,8 @@ bool parseArguments(const QStringList& args, EditRequest& request, QString& erro
                     .arg(kArgumentCount).arg(kArgumentCount + 1).arg(args.size());
         return false;
     }
-    if (args.at(FileOption) != QLatin1String(kFileOption)) {
-        error = QStringLiteral("the first argument must be %1").arg(QLatin1String(kFileOption));
+    if (args.at(FileOption) != QLatin1String(EditReply::kFileOption)) {
+        error = QStringLiteral("the first argument must be %1").arg(QLatin1String(EditReply::kFileOption));
         return false;
     }
     request.media = args.at(Media);
@@ -90,7 +88,7 @@ bool parseArguments(const QStringList& args, EditRequest& request, QString& erro
     }
     if (args.size() > Watermark) {
         const QString text = args.at(Watermark);
-        const QString tag = QLatin1String(kWatermarkTag);
+        const QString tag = QLatin1String(EditReply::kWatermarkTag);
         if (text != tag && !text.startsWith(tag + QLatin1Char(' '))) {
             error = QStringLiteral("the watermark argument must begin with \"%1 \"").arg(tag);
             return false;
@@ -132,7 +130,7 @@ QByteArray resultLine(const EditResult& r)
                                   "-drop 0 ")
                        .arg(r.start).arg(r.length).arg(r.left).arg(r.top).arg(r.right)
                        .arg(r.bottom).arg(r.saturation).arg(r.brightness).arg(r.contrast);
-    line += QLatin1String(kWatermarkTag);
+    line += QLatin1String(EditReply::kWatermarkTag);
     if (!watermark.isEmpty())
         line += QLatin1Char(' ') + watermark;
     return line.toLocal8Bit() + '\n';

@@ -4,12 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "conversion/editreply.h"
+
 // The edit helper's command line and the result line it prints, without any window.
 namespace relayargs {
 
-inline constexpr int kMaxPercent = 100;
-// A crop keeps at least this many pixels each way.
-inline constexpr int kMinKeptPixels = 16;
+using EditReply::kMaxPercent;
+using EditReply::kMinKeptPixels;
 
 // The values the helper is started with, checked and rounded.
 struct EditRequest
