@@ -1207,10 +1207,3 @@ void MainWindow::on_PauseContinue_clicked()
     ui->ConvertePushButton->show();
     ui->PausePushButton->setEnabled(true);
 }
-
-// The edit helper.
-
-void MainWindow::on_editVideo_clicked() {}
-void MainWindow::on_editVideo_Trim_clicked() {}
-void MainWindow::on_editVideo_Effect_clicked() {}
-void MainWindow::output() {}

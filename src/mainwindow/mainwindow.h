@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -223,6 +224,13 @@ private:
     void moveSelection(int step);
     QMenu* listContextMenu(const QPoint& pos);
 
+    // Conversion engine and file list: the edit helper.
+    void launchEditHelper(const char* page);
+    // Applies the ended helper's reply to the row it was opened for, then unlocks.
+    void finishEdit();
+    // Why the reply cannot be applied to row; empty once it is applied.
+    QString applyEditReply(QTreeWidgetItem& row, const QString& text, bool helperFailed);
+
     // Application shell: preferences, update check, closing and shut-down.
     void runUpdateSchedule(AppSettings& settings);
     // Stops the shut-down trigger and cuts it from shutTimer.
@@ -285,6 +293,11 @@ private:
     bool m_jobStartFailed = false;
     bool m_runEndPending = false;  // the run ends as soon as the encoder has exited
     QElapsedTimer m_jobEndClock;   // since the job reported its end with the encoder still on
+
+    // The edit helper.
+    QPersistentModelIndex m_editRow;  // the row the open helper edits
+    QByteArray m_editReply;           // its standard error so far
+    bool m_editOpen = false;          // a launch whose end is not handled yet
 
     // Preferences, update check and shut-down.
 };

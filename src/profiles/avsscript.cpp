@@ -212,3 +212,61 @@ bool patchUserParameters(const QString& scriptPath, const UserParameters& values
 }
 
 }  // namespace AvsScript
+
+#include <QSaveFile>
+
+namespace AvsScript {
+
+QStringList editScriptLines(const EditScriptValues& v)
+{
+    const FirstScriptValues& base = v.base;
+    const int x = base.sourceSize.indexOf(QLatin1Char('x'));
+    const int width = x < 0 ? 0 : wholeNumber(base.sourceSize.left(x));
+    const int height = x < 0 ? 0 : wholeNumber(base.sourceSize.mid(x + 1));
+
+    QStringList lines = firstScriptLines(base);
+    lines[5] = QStringLiteral("OutputWidth = %1/4*4").arg(width);
+    lines[6] = QStringLiteral("OutputHeight = %1/2*2").arg(height);
+
+    const int left = wholeNumber(v.cropLeft), top = wholeNumber(v.cropTop);
+    const int right = wholeNumber(v.cropRight), bottom = wholeNumber(v.cropBottom);
+    // Without a crop the full source size stays unrounded, unlike the first script.
+    lines[17] = left == 0 && top == 0 && right == 0 && bottom == 0
+        ? QStringLiteral("clip = clip.Crop(0, 0, %1, %2)").arg(width).arg(height)
+        : QStringLiteral("clip = clip.Crop(%1, %2, %3, %4)")
+              .arg(left / 2 * 2)
+              .arg(top / 2 * 2)
+              .arg((width - left - right) / 4 * 4)
+              .arg((height - top - bottom) / 2 * 2);
+    lines[18] = QStringLiteral("clip = clip.Tweak(0.0,%1,%2,%3)")
+                    .arg(v.saturation, v.brightness, v.contrast);
+
+    const int start = wholeNumber(v.trimStart), length = wholeNumber(v.trimLength);
+    const QString trim =
+        QStringLiteral("clip = clip.Trim(%1, %2)").arg(start * kFrameRate).arg((start + length) * kFrameRate);
+    const qsizetype last = lines.size() - 1;  // "return clip"
+    lines.insert(last, trim);
+    if (!v.watermarkPicture.isEmpty())
+        lines.insert(last, QStringLiteral("clip = clip.Logo2(\"%1\")").arg(v.watermarkPicture));
+    return lines;
+}
+
+bool writeEditScript(const QString& scriptPath, const EditScriptValues& values)
+{
+    const FirstScriptValues& base = values.base;
+    for (const QString& path : {scriptPath, base.pluginPath, base.importPath, base.headerPath,
+                                base.inputPath, values.watermarkPicture}) {
+        if (!isQuotablePath(path))
+            return false;
+    }
+    QSaveFile file(scriptPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const QString& line : editScriptLines(values))
+        out << line << '\n';
+    out.flush();
+    return file.commit();
+}
+
+}  // namespace AvsScript

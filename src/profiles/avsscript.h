@@ -61,3 +61,23 @@ bool patchUserParameters(const QString& scriptPath, const UserParameters& values
                          QString* error = nullptr);
 
 }  // namespace AvsScript
+
+// What a row's script is made from after an edit.
+namespace AvsScript {
+
+struct EditScriptValues
+{
+    FirstScriptValues base;     // paths, media, size, aspect, channel and sample rate texts
+    QString cropLeft, cropTop, cropRight, cropBottom;  // as the row's list holds them
+    QString saturation, brightness, contrast;          // the Tweak arguments
+    QString watermarkPicture;  // empty: no watermark line
+    QString trimStart, trimLength;
+};
+
+// The 26 lines of an edited script, 27 with the watermark line, without line ends.
+QStringList editScriptLines(const EditScriptValues& values);
+// Replaces the script whole and atomically; false when a path it quotes cannot be
+// quoted or the file cannot be written, and the former script then stays.
+bool writeEditScript(const QString& scriptPath, const EditScriptValues& values);
+
+}  // namespace AvsScript

@@ -1,7 +1,57 @@
-#include <cstdio>
+// The edit helper: crop, trim and effect pages for one file. It prints its result
+// line on standard error in one write; Cancel prints the values it was given.
+#include <QApplication>
+#include <QStringList>
 
-int main()
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "editargs.h"
+#include "editdialog.h"
+
+namespace {
+
+constexpr int kWrongArguments = 2;
+
+void writeAll(int fd, const QByteArray& bytes)
 {
-    std::fprintf(stderr, "relayargs: not available in this build\n");
-    return 1;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    relayargs::EditRequest request;
+    QString error;
+    if (!relayargs::parseArguments(args, request, error)) {
+        std::fprintf(stderr, "relayargs: %s\n", error.toLocal8Bit().constData());
+        return kWrongArguments;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Standard error carries the reply; the libraries' notes about the file do not belong there.
+    av_log_set_level(AV_LOG_QUIET);
+    QApplication app(argc, argv);
+    relayargs::EditDialog dialog(request);
+    writeAll(STDERR_FILENO, relayargs::runEdit(dialog));
+    return 0;
 }

@@ -1,0 +1,244 @@
+// Edits made in the real edit helper, typed into with xdotool, and converted through
+// the real encwork and ffmpeg: what the output frames show.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "conversion/fileitem.h"
+#include "conversion/openfilesdialog.h"
+#include "mainwindow/sharedwindow.h"
+#include "mainwindow/windowaccess.h"
+#include "profiles/jobrow.h"
+#include "support/testsupport.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int kRunTimeoutMs = 180000;
+constexpr int kWindowTimeoutMs = 30000;
+constexpr int kMp4Format = 2;
+
+class EditEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window().show();
+        window().clean();
+        ui()->PathLine->setText(m_out.path());
+    }
+
+    MainWindow& window() { return sharedwindow::window(); }
+    Ui::MainWindow* ui() { return window().form(); }
+    MainWindowInspector inspect() { return MainWindowInspector{window()}; }
+    QTreeWidgetItem* row() { return ui()->treeWidget->topLevelItem(0); }
+    QString clip(const QString& name) { return m_clips.filePath(name); }
+
+    // A clip of the lavfi video source given (%1 its length), with sound.
+    bool makeClip(const QString& name, const QString& video, int seconds)
+    {
+        const QString length = QString::number(seconds);
+        return testsupport::runCommand(
+                   "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              video.arg(length), "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=" + length, "-shortest", "-c:v",
+                              "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", clip(name)})
+               == 0;
+    }
+    bool addClip(const QString& name)
+    {
+        const QStringList paths = {clip(name)};
+        OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
+        window().on_actionOpen_triggered();
+        OpenFilesDialog::setChooser({});
+        if (ui()->treeWidget->topLevelItemCount() != 1)
+            return false;
+        ui()->treeWidget->setCurrentItem(row());
+        ui()->ProfileDetails->setCurrentIndex(kMp4Format);
+        window().on_ProfileDetails_activated(kMp4Format);
+        return JobRow::encoderArgs(*row()).contains("-vcodec");
+    }
+
+    // Presses an edit button, waits for the helper's window and types steps into it:
+    // "key:NAME" presses a key, anything else is typed as text.
+    bool edit(QAbstractButton* button, const QString& file, const QStringList& steps)
+    {
+        // A run leaves the row unchecked, which greys the edit buttons until it is selected.
+        row()->setCheckState(CheckColumn, Qt::Checked);
+        window().on_treeWidget_itemSelectionChanged();
+        if (!button->isEnabled())
+            return false;
+        button->click();
+        const QString title = "^" + QRegularExpression::escape("Edit: " + file) + "$";
+        QString id;
+        const bool found = testsupport::spinUntil([&] {
+            QString out;
+            testsupport::runCommand("xdotool", {"search", "--onlyvisible", "--name", title},
+                                    &out, 5000);
+            id = out.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+            return !id.isEmpty();
+        }, kWindowTimeoutMs);
+        if (!found)
+            return false;
+        testsupport::runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 5000);
+        testsupport::spin(300);
+        for (const QString& step : steps) {
+            testsupport::runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 5000);
+            if (step.startsWith("key:"))
+                testsupport::runCommand("xdotool", {"key", "--delay", "50", step.mid(4)});
+            else
+                testsupport::runCommand("xdotool", {"type", "--delay", "50", step});
+            testsupport::spin(100);
+        }
+        return testsupport::spinUntil([&] { return ui()->treeWidget->isEnabled()
+                                                   && inspect().checkTimerActive(); },
+                                      kWindowTimeoutMs);
+    }
+    // Converts the one row; returns the output file, copied aside as keep when given.
+    QString convert(const QString& keep = {})
+    {
+        row()->setCheckState(CheckColumn, Qt::Checked);
+        window().on_ConvertePushButton_clicked();
+        if (!testsupport::spinUntil([&] { return inspect().processMode() != 2; }, kRunTimeoutMs))
+            return {};
+        const QString output = JobRow::encoderArgs(*row()).last();
+        if (keep.isEmpty())
+            return output;
+        QFile::remove(m_out.filePath(keep));
+        QFile::copy(output, m_out.filePath(keep));
+        return m_out.filePath(keep);
+    }
+    // The output's picture at second t.
+    QImage frameAt(const QString& file, double t)
+    {
+        const QString png = m_out.filePath("frame.png");
+        QFile::remove(png);
+        QString log;
+        const int rc = testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-ss",
+                                           QString::number(t), "-i", file, "-frames:v", "1", png}, &log);
+        if (rc != 0)
+            ADD_FAILURE() << file.toStdString() << ": " << log.toStdString();
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    }
+    double meanLuma(const QImage& image)
+    {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return image.isNull() ? 0 : sum / (image.width() * image.height());
+    }
+    int whitePixels(const QImage& image, const QRect& area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) > 200;
+        return count;
+    }
+    double duration(const QString& file)
+    {
+        QString out;
+        testsupport::runCommand("ffprobe", {"-v", "error", "-show_entries", "format=duration",
+                                            "-of", "json", file}, &out);
+        return QJsonDocument::fromJson(out.toUtf8()).object()["format"].toObject()["duration"]
+            .toString().toDouble();
+    }
+    QString videoHashes(const QString& file)
+    {
+        QString out;
+        testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", file,
+                                           "-map", "0:v", "-f", "framemd5", "-"}, &out);
+        return out.section('\n', 0, -1, QString::SectionSkipEmpty).split('\n')
+            .filter(QRegularExpression("^0,")).join('\n');
+    }
+
+    QTemporaryDir m_clips;
+    QTemporaryDir m_out;
+};
+
+TEST_F(EditEndToEnd, ACropTakesTheRedBorderAway)
+{
+    ASSERT_TRUE(makeClip("e2e_border.mp4",
+                         "color=c=red:s=320x240:r=25:d=%1,drawbox=x=40:y=40:w=240:h=160:color=gray:t=fill", 2));
+    ASSERT_TRUE(addClip("e2e_border.mp4"));
+    ASSERT_TRUE(edit(ui()->editVideo, "e2e_border.mp4",
+                     {"40", "key:Tab", "40", "key:Tab", "40", "key:Tab", "40", "key:Return"}));
+    const QStringList args = JobRow::encoderArgs(*row());
+    for (const char* crop : {"-cropleft", "-croptop", "-cropright", "-cropbottom"})
+        EXPECT_EQ(args.value(args.indexOf(crop) + 1), "40") << crop;
+    const QString output = convert();
+    for (double t : {0.2, 1.0, 1.8}) {
+        const QImage frame = frameAt(output, t);
+        ASSERT_FALSE(frame.isNull());
+        int red = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                red += qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        EXPECT_EQ(red, 0) << "at " << t << " s";
+    }
+}
+
+TEST_F(EditEndToEnd, ATrimFromOneToThreeSecondsLastsTwo)
+{
+    ASSERT_TRUE(makeClip("e2e_trim.mp4", "testsrc=s=320x240:r=25:d=%1", 5));
+    ASSERT_TRUE(addClip("e2e_trim.mp4"));
+    ASSERT_TRUE(edit(ui()->editVideo_Trim, "e2e_trim.mp4", {"1", "key:Tab", "3", "key:Return"}));
+    EXPECT_EQ(row()->text(OutputColumn), "00:00:02");
+    EXPECT_NEAR(duration(convert()), 2.0, 0.2);
+}
+
+TEST_F(EditEndToEnd, BrightnessRaisesTheLumaAndCancelChangesNothing)
+{
+    ASSERT_TRUE(makeClip("e2e_gray.mp4", "color=c=0x606060:s=320x240:r=25:d=%1", 2));
+    ASSERT_TRUE(addClip("e2e_gray.mp4"));
+    const QString plain = convert("plain.mp4");
+    const double before = meanLuma(frameAt(plain, 1.0));
+
+    ASSERT_TRUE(edit(ui()->editVideo_Effect, "e2e_gray.mp4", {"key:Escape"}));
+    EXPECT_EQ(videoHashes(convert("cancelled.mp4")), videoHashes(plain))
+        << "Cancel converts as no edit does";
+
+    ASSERT_TRUE(edit(ui()->editVideo_Effect, "e2e_gray.mp4", {"key:Tab", "30", "key:Return"}));
+    EXPECT_EQ(row()->data(NameColumn, FileItemRoles::EditParamsRole).toStringList().value(1), "76.5");
+    const double after = meanLuma(frameAt(convert(), 1.0));
+    EXPECT_GT(after, before + 30) << before << " -> " << after;
+}
+
+TEST_F(EditEndToEnd, AWatermarkPutsWhiteTextInTheBottomRightCorner)
+{
+    ASSERT_TRUE(makeClip("e2e_black.mp4", "color=c=black:s=320x240:r=25:d=%1", 2));
+    ASSERT_TRUE(addClip("e2e_black.mp4"));
+    // The output quarter of the picture at the bottom right, whatever size the format gives.
+    const auto corner = [](const QImage& image) {
+        return QRect(image.width() / 2, image.height() * 3 / 4, image.width() / 2, image.height() / 4);
+    };
+    const QImage plain = frameAt(convert("plain.mp4"), 1.0);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(whitePixels(plain, corner(plain)), 0);
+
+    ASSERT_TRUE(edit(ui()->editVideo_Effect, "e2e_black.mp4",
+                     {"key:Tab", "key:Tab", "key:Tab", "ZELMO", "key:Return"}));
+    EXPECT_EQ(row()->data(NameColumn, FileItemRoles::WatermarkRole).toString(), "-watermark ZELMO");
+    const QString output = convert();
+    for (double t : {0.3, 1.5}) {
+        const QImage frame = frameAt(output, t);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_GT(whitePixels(frame, corner(frame)), 20) << "at " << t << " s";
+        EXPECT_EQ(whitePixels(frame, QRect(0, 0, frame.width() / 2, frame.height() / 2)), 0)
+            << "at " << t << " s";
+    }
+}
+
+}  // namespace
