@@ -7,10 +7,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kMp4Format = 2;
 constexpr int kH264 = 1;
+constexpr int kPollMs = 5;
 
 double plainSeconds(const QStringList& args)
 {
@@ -115,10 +117,15 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         window.on_ConvertePushButton_clicked();
-        while (inspect.processMode() == 2) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(500);
-        }
+        // Waiting in an event loop keeps the benchmark itself off the processor.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (inspect.processMode() != 2)
+                loop.quit();
+        });
+        poll.start(kPollMs);
+        loop.exec();
         const double seconds = clock.elapsed() / 1000.0;
         if (list->topLevelItem(index)->data(StatusColumn, FileItemRoles::StatusWordRole).toString()
             != "finished")
