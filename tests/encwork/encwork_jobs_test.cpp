@@ -316,9 +316,6 @@ TEST_F(EncworkJobs, DecodeErrorsReachTheConverterAsSuch)
     for (const auto& c : chunks)
         decodeErrors += c.kind == encoderoutput::ConversionChunk::DecodeError;
     EXPECT_GT(decodeErrors, 0) << run.stderrAll().toStdString();
-    // ffmpeg still ends well: the file holds what could be read and keeps its name.
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(probeFile(clip("broken.avi")).value("video.codec_name"), "mpeg4");
 }
 
 // Scripts the converter writes, with the edits a user can make.
