@@ -1,10 +1,14 @@
-// Wall time of one job through encwork next to the same conversion by plain
-// ffmpeg, for a 20-second 1280x720 clip. Prints figures; never fails on them.
+// Wall time of one job through encwork next to the same conversion by plain ffmpeg (the
+// arguments encwork gives it), for a 20-second 1280x720 clip, paired and in alternation.
+// Two jobs: the default one (General Video, AVI: MPEG-4 and MP3) and H.264 in MP4.
+// Prints figures; never fails on them. Usage: encwork_bench [pairs]
 #include "jobplan.h"
+#include "pairedtiming.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +16,7 @@
 
 namespace {
 
-double runSeconds(const std::vector<std::string>& argv, bool quiet)
+double runSeconds(const std::vector<std::string>& argv)
 {
     std::vector<char*> cargv;
     for (const std::string& a : argv)
@@ -21,10 +25,10 @@ double runSeconds(const std::vector<std::string>& argv, bool quiet)
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (quiet) {
-            freopen("/dev/null", "w", stderr);
-            freopen("/dev/null", "w", stdout);
-        }
+        // Descriptors only: reopening the streams would flush this program's buffered text.
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
         execvp(cargv[0], cargv.data());
         _exit(127);
     }
@@ -39,12 +43,19 @@ double runSeconds(const std::vector<std::string>& argv, bool quiet)
     return seconds;
 }
 
+struct Job
+{
+    const char* title;
+    const char* target;
+    encwork::Args classic;  // the list the converter builds for the format's defaults
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string stage = ZELMO_STAGE_DIR;
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int pairs = bench::pairsFrom(argc, argv);
     char folder[] = "/tmp/encwork-bench-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -53,33 +64,34 @@ int main(int argc, char** argv)
     runSeconds({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                 "testsrc2=size=1280x720:rate=25:duration=20", "-f", "lavfi", "-i",
                 "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip},
-               true);
+                "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
     if (chdir(stage.c_str()) != 0)
         return 1;
 
-    // The default list of an H.264 profile, as the converter builds it.
-    const encwork::Args classic = {"-i", clip, "-y", "-s", "1280x720", "-b", "1500K", "-r", "25",
-                                   "-vcodec", "libx264", "-fpre", "x264/libx264-veryfast.ffpreset",
-                                   "-threads", "0", "-acodec", "libfaac", "-ar", "44100", "-ab",
-                                   "128K", "-ac", "2", dir + "/out.mp4"};
-    const encwork::JobPlan plan = encwork::planJob(classic, stage);
-    if (!plan.error.empty()) {
-        std::fprintf(stderr, "%s\n", plan.error.c_str());
-        return 1;
+    const Job jobs[] = {
+        {"General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.02",
+         {"-i", clip, "-y", "-s", "640x480", "-b", "1500K", "-r", "25", "-vcodec", "mpeg4",
+          "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/out.avi"}},
+        {"H.264 in MP4, 1280x720", "<= 1.02",
+         {"-i", clip, "-y", "-s", "1280x720", "-b", "1500K", "-r", "25", "-vcodec", "libx264",
+          "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0", "-acodec", "libfaac",
+          "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/out.mp4"}},
+    };
+    std::printf("encwork against plain ffmpeg, %d pairs after a warm-up\n", pairs);
+    for (const Job& job : jobs) {
+        const encwork::JobPlan plan = encwork::planJob(job.classic, stage);
+        if (!plan.error.empty()) {
+            std::fprintf(stderr, "%s\n", plan.error.c_str());
+            return 1;
+        }
+        std::vector<std::string> wrapped = {stage + "/encwork"};
+        wrapped.insert(wrapped.end(), job.classic.begin(), job.classic.end());
+        std::vector<std::string> plain = {"ffmpeg"};
+        plain.insert(plain.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
+        const bench::PairedFigures figures = bench::timePairs(
+            pairs, [&] { return runSeconds(wrapped); }, [&] { return runSeconds(plain); });
+        bench::printFigures(job.title, "encwork job:", "plain ffmpeg:", figures, job.target);
     }
-    std::vector<std::string> wrapped = {stage + "/encwork"};
-    wrapped.insert(wrapped.end(), classic.begin(), classic.end());
-    std::vector<std::string> plain = {"ffmpeg"};
-    plain.insert(plain.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
-
-    double best[2] = {1e9, 1e9};
-    for (int i = 0; i < rounds; ++i) {
-        best[0] = std::min(best[0], runSeconds(wrapped, true));
-        best[1] = std::min(best[1], runSeconds(plain, true));
-    }
-    std::printf("encwork job:  %.3f s\nplain ffmpeg: %.3f s\nratio:        %.4f (target <= 1.02)\n",
-                best[0], best[1], best[0] / best[1]);
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;
 }

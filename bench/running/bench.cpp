@@ -1,14 +1,17 @@
 // Wall time of a conversion driven through the real window (Convert pressed to the end of
-// the run) next to the same conversion by plain ffmpeg, for a 20-second 1280x720 clip.
-// Prints figures; never fails on them. Run under an X server: xvfb-run -a ./running_bench
+// the run) next to the same conversion by plain ffmpeg, for a 20-second 1280x720 clip,
+// paired and in alternation. Two jobs: the default one (General Video, AVI: MPEG-4 and
+// MP3) and H.264 in MP4. Prints figures; never fails on them.
+// Run under an X server: xvfb-run -a ./running_bench [pairs]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "conversion/runrules.h"
 #include "jobplan.h"
 #include "mainwindow/windowaccess.h"
+#include "pairedtiming.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr int kMp4Format = 2;
 constexpr int kH264 = 1;
+constexpr int kPollMs = 5;
 
 double plainSeconds(const QStringList& args)
 {
@@ -42,6 +47,26 @@ double plainSeconds(const QStringList& args)
     return clock.elapsed() / 1000.0;
 }
 
+// What encwork would give ffmpeg for the row's started list.
+QStringList plainArgsFor(QTreeWidgetItem* row, const QString& stage)
+{
+    const QStringList started = RunRules::startedArgs(
+        JobRow::encoderArgs(*row),
+        row->data(NameColumn, FileItemRoles::EditParamsRole).toStringList(), 0);
+    encwork::Args classic;
+    for (const QString& arg : started)
+        classic.push_back(arg.toStdString());
+    const encwork::JobPlan plan = encwork::planJob(classic, stage.toStdString());
+    if (!plan.error.empty()) {
+        std::fprintf(stderr, "%s\n", plan.error.c_str());
+        return {};
+    }
+    QStringList plain;
+    for (const std::string& arg : plan.ffmpegArgs)
+        plain << QString::fromStdString(arg);
+    return plain;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,7 +74,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     testsupport::useScratchHome(home);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 3;
+    const int pairs = bench::pairsFrom(argc, argv);
 
     QTemporaryDir work;
     const QString clip = work.filePath("clip.mp4");
@@ -70,55 +95,55 @@ int main(int argc, char** argv)
     window.show();
     Ui::MainWindow* ui = window.form();
     ui->PathLine->setText(work.path());
-    OpenFilesDialog::setChooser([&](QWidget*, const QString&) { return QStringList{clip}; });
+    OpenFilesDialog::setChooser([&](QWidget*, const QString&) { return QStringList{clip, clip}; });
     window.on_actionOpen_triggered();
     QTreeWidget* list = ui->treeWidget;
-    if (list->topLevelItemCount() != 1) {
-        std::fprintf(stderr, "the clip was not added\n");
+    if (list->topLevelItemCount() != 2) {
+        std::fprintf(stderr, "the clip was not added twice\n");
         return 1;
     }
-    // MP4 with H.264 at the profile's default size, bitrate and rates.
-    QTreeWidgetItem* row = list->topLevelItem(0);
+    // Row 0 keeps the default job; row 1 becomes MP4 with H.264 at the profile's defaults.
+    QTreeWidgetItem* row = list->topLevelItem(1);
     list->setCurrentItem(row);
     ui->ProfileDetails->setCurrentIndex(kMp4Format);
     window.on_ProfileDetails_activated(kMp4Format);
     ui->Vcodec->setCurrentIndex(kH264);
     window.on_Vcodec_activated(kH264);
 
-    // The plain conversion takes what encwork would give ffmpeg for the started list.
-    const QStringList started = RunRules::startedArgs(
-        JobRow::encoderArgs(*row),
-        row->data(NameColumn, FileItemRoles::EditParamsRole).toStringList(), 0);
-    encwork::Args classic;
-    for (const QString& arg : started)
-        classic.push_back(arg.toStdString());
-    const encwork::JobPlan plan = encwork::planJob(classic, stage.path().toStdString());
-    if (!plan.error.empty()) {
-        std::fprintf(stderr, "%s\n", plan.error.c_str());
-        return 1;
-    }
-    QStringList plain;
-    for (const std::string& arg : plan.ffmpegArgs)
-        plain << QString::fromStdString(arg);
-
     const MainWindowInspector inspect{window};
-    double best[2] = {1e9, 1e9};
-    for (int i = 0; i < rounds; ++i) {
-        row->setCheckState(CheckColumn, Qt::Checked);
+    auto throughWindow = [&](int index) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(CheckColumn, i == index ? Qt::Checked : Qt::Unchecked);
         QElapsedTimer clock;
         clock.start();
         window.on_ConvertePushButton_clicked();
-        while (inspect.processMode() == 2) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(500);
-        }
-        best[0] = std::min(best[0], clock.elapsed() / 1000.0);
-        if (row->data(StatusColumn, FileItemRoles::StatusWordRole).toString() != "finished")
+        // Waiting in an event loop keeps the benchmark itself off the processor.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (inspect.processMode() != 2)
+                loop.quit();
+        });
+        poll.start(kPollMs);
+        loop.exec();
+        const double seconds = clock.elapsed() / 1000.0;
+        if (list->topLevelItem(index)->data(StatusColumn, FileItemRoles::StatusWordRole).toString()
+            != "finished")
             std::fprintf(stderr, "the window's job did not finish\n");
-        best[1] = std::min(best[1], plainSeconds(plain));
+        return seconds;
+    };
+
+    std::printf("through the window against plain ffmpeg, %d pairs after a warm-up\n", pairs);
+    const char* titles[] = {"General Video, AVI (MPEG-4 + MP3), 640x480",
+                            "MP4 with H.264, 640x480"};
+    for (int index : {0, 1}) {
+        const QStringList plain = plainArgsFor(list->topLevelItem(index), stage.path());
+        if (plain.isEmpty())
+            return 1;
+        const bench::PairedFigures figures = bench::timePairs(
+            pairs, [&] { return throughWindow(index); }, [&] { return plainSeconds(plain); });
+        bench::printFigures(titles[index], "through the window:", "plain ffmpeg:", figures,
+                            "<= 1.05");
     }
-    std::printf("through the window: %.3f s\nplain ffmpeg:       %.3f s\n"
-                "ratio:              %.4f (target <= 1.05)\n",
-                best[0], best[1], best[0] / best[1]);
     return 0;
 }

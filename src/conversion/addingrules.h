@@ -8,6 +8,9 @@
 // name of a new row's output.
 namespace AddingRules {
 
+// The pause after each file's probe.
+constexpr int kAfterProbePauseMs = 50;
+
 // The extension as written in the name: the text after its last ".", empty without one.
 QString extensionOf(const QString& fileName);
 

@@ -72,7 +72,7 @@ namespace {
 namespace adding {
 
 constexpr int kProbeWaitMs = 30000;
-constexpr int kAfterProbePauseMs = 50;
+constexpr int kAfterProbePauseMs = AddingRules::kAfterProbePauseMs;
 constexpr int kFirstListPollMs = 100;
 constexpr int kProbeMode = 1;
 constexpr int kConvertMode = 2;
@@ -872,6 +872,8 @@ void MainWindow::startJob(QTreeWidgetItem* row)
             Qt::UniqueConnection);
     m_conversionReader = encoderoutput::ConversionOutputReader();
     platform::runInOwnProcessGroup(m_encodeProcess);
+    // A stopped or failed job's half-written file goes with it.
+    platform::removePartialOutputWhenEnded(m_encodeProcess);
     m_encodeProcess.start(platform::helperProgramPath(product::kEncoderProgram), args,
                           QIODevice::ReadWrite);
 }

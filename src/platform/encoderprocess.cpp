@@ -1,5 +1,7 @@
 #include "platform/encoderprocess.h"
 
+#include "platform/partialoutput.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +14,11 @@
 namespace platform {
 
 namespace {
+
+constexpr char kWatchedProperty[] = "zelmoPartialOutputWatched";
+constexpr char kPidProperty[] = "zelmoEncoderPid";
+// A probe ("-i" and a file) writes nothing.
+constexpr int kProbeArgumentCount = 2;
 
 FreeSpaceQuery& freeSpaceQuery()
 {
@@ -42,6 +49,29 @@ void runInOwnProcessGroup(QProcess& process)
     process.setChildProcessModifier([] {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+}
+
+QString partialOutputPath(const QString& output, qint64 encoderPid)
+{
+    return QFile::decodeName(
+        partialoutput::partialPath(QFile::encodeName(output).toStdString(), long(encoderPid)).c_str());
+}
+
+void removePartialOutputWhenEnded(QProcess& encoder)
+{
+    if (encoder.property(kWatchedProperty).toBool())
+        return;
+    encoder.setProperty(kWatchedProperty, true);
+    // The pid is gone once the process is reaped, so it is kept from the start.
+    QObject::connect(&encoder, &QProcess::started, &encoder,
+                     [&encoder] { encoder.setProperty(kPidProperty, encoder.processId()); });
+    QObject::connect(&encoder, &QProcess::finished, &encoder, [&encoder] {
+        const qint64 pid = encoder.property(kPidProperty).toLongLong();
+        const QStringList args = encoder.arguments();
+        if (pid > 0 && args.size() > kProbeArgumentCount)
+            QFile::remove(partialOutputPath(args.last(), pid));
+        encoder.setProperty(kPidProperty, QVariant());
     });
 }
 

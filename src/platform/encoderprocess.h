@@ -12,6 +12,14 @@ namespace platform {
 // dies with this program. Call before QProcess::start.
 void runInOwnProcessGroup(QProcess& process);
 
+// Once a job of the encoder has ended, however it ended (stopped, killed, failed), removes
+// the partial file it may have left beside its output, the job's last argument. Call before
+// each start; connects only once per process object.
+void removePartialOutputWhenEnded(QProcess& encoder);
+
+// The hidden file a job of the encoder with this pid writes until it has succeeded.
+QString partialOutputPath(const QString& output, qint64 encoderPid);
+
 // SIGKILL to the group led by a process this program started and has not yet reaped;
 // false when there is none.
 bool killProcessGroup(QProcess& process);

@@ -1,13 +1,16 @@
-// Guards of the encoder: never overwrite the input, report refused writes the
-// way the converter recognises them, and behave as one process under signals.
+// Guards of the encoder: never overwrite the input, never leave a broken file under an
+// output name, report refused writes the way the converter recognises them, and behave as
+// one process under signals.
 #include "conversion/encoderoutput.h"
 #include "encworkrun.h"
+#include "platform/partialoutput.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,6 +41,7 @@ public:
         g_dir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(testsupport::makeClip(Clip::VideoWithAudio, clip("av.mp4"), 1.0));
         ASSERT_TRUE(testsupport::makeClip(Clip::Wide16x9, clip("slow.mp4"), 8.0));
+        ASSERT_TRUE(testsupport::makeClip(Clip::TextAsMp4, clip("text.mp4")));
     }
     static void TearDownTestSuite() { g_dir.reset(); }
 };
@@ -48,6 +52,12 @@ QByteArray digest(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// Hidden partial files in a folder.
+QStringList partialsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix}, QDir::Files | QDir::Hidden);
 }
 
 TEST_F(EncworkSafety, OutputThatIsTheInputIsRefused)
@@ -98,6 +108,8 @@ TEST_F(EncworkSafety, RefusedWritesSayOperationNotPermitted)
     EncworkRun limitedRun;
     limitedRun.stderrPieces.push_back(said);
     EXPECT_TRUE(reportsWriteFailure(limitedRun));
+    EXPECT_FALSE(QFileInfo::exists(limited)) << "a refused write left a broken output";
+    EXPECT_TRUE(partialsIn(g_dir->path()).isEmpty()) << partialsIn(g_dir->path()).join(' ').toStdString();
 
     const QString full = clip("full.mp4");
     ASSERT_TRUE(QFile::link("/dev/full", full));
@@ -145,12 +157,12 @@ struct SlowJob
     QByteArray said;
     qint64 ffmpeg = 0;
 
-    SlowJob()
+    explicit SlowJob(const QString& output = clip("slow-out.mp4"))
     {
         QObject::connect(&process, &QProcess::readyReadStandardError,
                          [this] { said += process.readAllStandardError(); });
         startEncwork(process, {"-i", clip("slow.mp4"), "-y", "-s", "1920x1080", "-vcodec", "libx264",
-                               "-threads", "2", "-acodec", "libfaac", clip("slow-out.mp4")});
+                               "-threads", "2", "-acodec", "libfaac", output});
     }
     bool waitForProgress()
     {
@@ -208,6 +220,109 @@ TEST_F(EncworkSafety, StoppingTheGroupStopsTheProgress)
     EXPECT_EQ(job.said.size(), frozen) << "progress went on while stopped";
     ASSERT_EQ(::kill(-group, SIGCONT), 0);
     EXPECT_TRUE(testsupport::spinUntil([&] { return job.said.size() > frozen; }, 10000));
+}
+
+TEST_F(EncworkSafety, AJobWritesAHiddenPartialFileAndEndedEarlyLeavesNoOutput)
+{
+    QTemporaryDir out;
+    const QString output = out.filePath("Camera 00012.mp4");
+    {
+        // Ended by a signal that encwork sees: nothing of the job is left.
+        SlowJob job(output);
+        ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
+        const QString partial = QFile::decodeName(
+            partialoutput::partialPath(QFile::encodeName(output).toStdString(), long(job.process.processId()))
+                .c_str());
+        EXPECT_EQ(partialsIn(out.path()), QStringList{QFileInfo(partial).fileName()});
+        EXPECT_TRUE(QFileInfo(partial).isHidden());
+        EXPECT_EQ(QFileInfo(partial).path(), out.path());
+        EXPECT_FALSE(QFileInfo::exists(output));
+        job.process.terminate();
+        ASSERT_TRUE(job.process.waitForFinished(10000));
+        EXPECT_NE(job.process.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_TRUE(partialsIn(out.path()).isEmpty());
+    }
+    {
+        // Killed outright: it cannot clean up, but its partial file is no output.
+        SlowJob job(output);
+        ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
+        ::kill(pid_t(job.process.processId()), SIGKILL);
+        ASSERT_TRUE(job.process.waitForFinished(5000));
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(partialsIn(out.path()).size(), 1);
+    }
+    // The next job for that output removes what the killed one left.
+    const EncworkRun next = runEncwork({"-i", clip("av.mp4"), "-y", "-vcodec", "mpeg4", "-acodec",
+                                        "libfaac", output});
+    EXPECT_EQ(next.exitCode, 0) << next.stderrAll().toStdString();
+    EXPECT_EQ(probeFile(output).value("video.codec_name"), "mpeg4");
+    EXPECT_TRUE(partialsIn(out.path()).isEmpty()) << partialsIn(out.path()).join(' ').toStdString();
+}
+
+TEST_F(EncworkSafety, AnExistingOutputIsReplacedOnlyBySuccessAndOnlyWithY)
+{
+    struct Case
+    {
+        const char* name;
+        bool overwrite;
+        bool oldFile;
+        const char* input;
+        bool succeeds;
+        bool newFile;  // the output afterwards is the job's file (else the old one, or none)
+    };
+    const Case cases[] = {
+        {"y-success-replaces", true, true, "av.mp4", true, true},
+        {"y-failure-keeps-old", true, true, "text.mp4", false, false},
+        {"y-failure-leaves-none", true, false, "text.mp4", false, false},
+        {"no-y-never-replaces", false, true, "av.mp4", false, false},
+        {"no-y-writes-new", false, false, "av.mp4", true, true},
+    };
+    const QByteArray inputBefore = digest(clip("av.mp4"));
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        const QString output = out.filePath("out.avi");
+        const QByteArray old = "an older file of that name";
+        if (c.oldFile)
+            ASSERT_TRUE(writeText(output, QString::fromLatin1(old)));
+        QStringList args = {"-i", clip(c.input)};
+        if (c.overwrite)
+            args << "-y";
+        args << "-vcodec" << "mpeg4" << "-acodec" << "libmp3lame" << output;
+        const EncworkRun run = runEncwork(args);
+
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << c.name << "\n" << run.stderrAll().toStdString();
+        QFile file(output);
+        const bool exists = file.open(QIODevice::ReadOnly);
+        const QByteArray content = exists ? file.readAll() : QByteArray();
+        if (c.newFile)
+            EXPECT_EQ(probeFile(output).value("video.codec_name"), "mpeg4") << c.name;
+        else if (c.oldFile)
+            EXPECT_EQ(content, old) << c.name;
+        else
+            EXPECT_FALSE(exists) << c.name;
+        EXPECT_TRUE(partialsIn(out.path()).isEmpty()) << c.name;
+    }
+    EXPECT_EQ(digest(clip("av.mp4")), inputBefore);
+}
+
+TEST_F(EncworkSafety, LeftoverPartialFilesGoButNeverAFileTheJobReads)
+{
+    QTemporaryDir out;
+    const std::string output = QFile::encodeName(out.filePath("out.avi")).toStdString();
+    // Pids beyond any pid_max: no process runs under them.
+    const QString stale = QFile::decodeName(partialoutput::partialPath(output, 999999998).c_str());
+    const QString input = QFile::decodeName(partialoutput::partialPath(output, 999999999).c_str());
+    ASSERT_TRUE(writeText(stale, "left by a killed job"));
+    ASSERT_TRUE(QFile::copy(clip("av.mp4"), input));
+    const QByteArray before = digest(input);
+
+    const EncworkRun run = runEncwork({"-i", input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame",
+                                       QFile::decodeName(output.c_str())});
+    EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(digest(input), before);
+    EXPECT_EQ(partialsIn(out.path()), QStringList{QFileInfo(input).fileName()});
 }
 
 }  // namespace

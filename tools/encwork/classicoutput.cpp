@@ -293,12 +293,16 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     m_emit(context + trimRight(message) + "\n");
 }
 
-int OutputTranslator::finish(int ffmpegStatus)
+int OutputTranslator::finish(int ffmpegStatus, const std::string& failure)
 {
     if (!m_pending.empty()) {
         const std::string rest = m_pending;
         m_pending.clear();
         handleLine(rest, '\n');
+    }
+    if (ffmpegStatus == 0 && !m_writeFailed && !failure.empty()) {
+        m_emit("encwork: " + failure + "\n");
+        return 1;
     }
     if (ffmpegStatus == 0 && !m_writeFailed) {
         // The last progress line and the summary reach the reader together.

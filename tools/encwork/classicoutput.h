@@ -21,8 +21,10 @@ public:
     explicit OutputTranslator(Emit emit) : m_emit(std::move(emit)) {}
 
     void feed(const char* data, size_t size);
-    // ffmpeg has ended with this exit status (-1: killed); returns encwork's status.
-    int finish(int ffmpegStatus);
+    // ffmpeg has ended with this exit status (-1: killed); returns encwork's status. A
+    // failure after ffmpeg succeeded (the finished file could not take its name) is told
+    // instead of the summary.
+    int finish(int ffmpegStatus, const std::string& failure = {});
 
     bool writeFailed() const { return m_writeFailed; }
 

@@ -300,7 +300,73 @@ bool needsQualityWithoutBitRate(const std::string& encoder)
     return names.count(encoder) > 0;
 }
 
+// Device classes by frame size, smallest first; a frame of either orientation fits.
+struct H264Class
+{
+    int width, height;  // largest frame of the class; 0 for every larger frame
+    const char* profile;
+    const char* level;
+    int maxFrameBlocks;       // macroblocks per frame the level allows
+    double maxBlocksPerSecond;
+    int maxKbps;
+};
+
+const H264Class kH264Classes[] = {
+    {640, 480, "baseline", "3.0", 1620, 40500, 10000},
+    {1280, 720, "main", "3.1", 3600, 108000, 14000},
+    {0, 0, "high", "4.1", 8192, 245760, 62500},
+};
+
+double rateValue(const std::string& rate)
+{
+    const auto slash = rate.find('/');
+    if (slash == std::string::npos)
+        return std::atof(rate.c_str());
+    const double below = std::atof(rate.substr(slash + 1).c_str());
+    return below > 0.0 ? std::atof(rate.substr(0, slash).c_str()) / below : 0.0;
+}
+
 }  // namespace
+
+H264Limits h264LimitsFor(int width, int height)
+{
+    const H264Class* chosen = &kH264Classes[0];
+    for (const H264Class& k : kH264Classes) {
+        chosen = &k;
+        if (k.width == 0 || (width <= k.width && height <= k.height)
+            || (width <= k.height && height <= k.width))
+            break;
+    }
+    H264Limits limits;
+    limits.profile = chosen->profile;
+    const int blocks = ((width + 15) / 16) * ((height + 15) / 16);
+    if (blocks <= 0 || blocks > chosen->maxFrameBlocks)
+        return limits;  // x264 names the level such a frame needs
+    limits.level = chosen->level;
+    limits.maxKbps = chosen->maxKbps;
+    const double fastest = chosen->maxBlocksPerSecond / blocks;
+    for (const char* rate : {"240", "120", "60", "50", "30", "25", "24", "15", "10", "5", "1"}) {
+        if (rateValue(rate) <= fastest) {
+            if (rate != std::string("240"))
+                limits.maxRate = rate;
+            break;
+        }
+    }
+    return limits;
+}
+
+Args writingTo(const JobPlan& plan, const std::string& path)
+{
+    Args args = plan.ffmpegArgs;
+    if (args.empty())
+        return args;
+    args.back() = fileArg(path);
+    for (std::string& arg : args) {
+        if (arg == "-n")
+            arg = "-y";
+    }
+    return args;
+}
 
 std::string muxerFor(const std::string& outputPath, const std::string& videoEncoder)
 {
@@ -320,6 +386,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
     if (!readClassic(classicArgs, c, plan.error))
         return plan;
     plan.output = c.output;
+    plan.replaces = c.overwrite;
 
     // Codecs first: a job nobody can encode must not start at all.
     bool known = false;
@@ -346,6 +413,11 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
         }
     }
     const std::string muxer = muxerFor(c.output, videoEncoder);
+    if (muxer.empty()) {
+        // The job writes under a temporary name, so ffmpeg cannot tell the format from it.
+        plan.error = "unknown output format: " + c.output;
+        return plan;
+    }
     if (muxer == "amr") {
         plan.error = "AMR output needs an AMR-NB encoder, which this ffmpeg lacks";
         return plan;
@@ -496,14 +568,37 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
             a.insert(a.end(), {"-b:v", rate});
         else if (needsQualityWithoutBitRate(videoEncoder))
             a.insert(a.end(), {"-q:v", "3"});
-        if (isRate(c.value("-r")))
-            a.insert(a.end(), {"-r", exactRate(c.value("-r"))});
-        else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)
+        H264Limits h264;
+        if (videoEncoder == "libx264") {
+            int w = width, h = height;
+            if (w == 0 && isScript && script.letterBoxWidth > 0 && script.letterBoxHeight > 0) {
+                w = script.letterBoxWidth;
+                h = script.letterBoxHeight;
+            }
+            h264 = w > 0 ? h264LimitsFor(w, h) : H264Limits{"high", "", "", 0};
+        }
+        if (isRate(c.value("-r"))) {
+            std::string rate = exactRate(c.value("-r"));
+            if (!h264.maxRate.empty() && rateValue(rate) > rateValue(h264.maxRate))
+                rate = h264.maxRate;
+            a.insert(a.end(), {"-r", rate});
+        } else if (!h264.maxRate.empty()) {
+            a.insert(a.end(), {"-fpsmax", h264.maxRate});
+        } else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)
             a.insert(a.end(), {"-r", "25"});  // MPEG-1/2 have no 21 frames per second
         if (isAspect(c.value("-aspect")))
             a.insert(a.end(), {"-aspect", c.value("-aspect")});
-        if (videoEncoder == "libx264")
+        if (videoEncoder == "libx264") {
             a.insert(a.end(), {"-pix_fmt", "yuv420p"});  // players expect 4:2:0
+            // Devices decode only the profile and level their frame size calls for.
+            a.insert(a.end(), {"-profile:v", h264.profile});
+            if (!h264.level.empty())
+                a.insert(a.end(), {"-level", h264.level});
+            if (h264.maxKbps > 0) {
+                const std::string kbps = std::to_string(h264.maxKbps) + "k";
+                a.insert(a.end(), {"-maxrate", kbps, "-bufsize", kbps});
+            }
+        }
         if (allOf(c.value("-threads"), "0123456789"))
             a.insert(a.end(), {"-threads", c.value("-threads")});
         if (c.has("-fpre") && videoEncoder == "libx264") {

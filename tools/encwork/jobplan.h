@@ -13,12 +13,27 @@ struct JobPlan
     Args ffmpegArgs;               // arguments after the program name
     std::string error;             // set when the job must not run
     std::string output;            // the file the job writes
+    bool replaces = false;         // an existing output may be replaced ("-y")
     std::vector<std::string> reads;  // every file the job reads (script, media, watermark)
 };
 
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.
 JobPlan planJob(const Args& classic, const std::string& programDir);
+
+// The plan's ffmpeg arguments writing to path instead of the output: a file the job
+// made for itself, so ffmpeg may overwrite it.
+Args writingTo(const JobPlan& plan, const std::string& path);
+
+// What an H.264 output must keep to for the devices of its frame size.
+struct H264Limits
+{
+    std::string profile;  // "baseline" (constrained), "main" or "high"
+    std::string level;    // empty: the frame is too large for any level named here
+    std::string maxRate;  // highest usual frame rate the level carries at this size; "" any
+    int maxKbps = 0;      // the level's bit rate and buffer limit; 0 none
+};
+H264Limits h264LimitsFor(int width, int height);
 
 // Codec and container names as ffmpeg knows them; empty when ffmpeg has no encoder.
 struct CodecChoice

@@ -4,6 +4,7 @@
 
 #include "classicoutput.h"
 #include "jobplan.h"
+#include "outputfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -201,12 +202,20 @@ int runJob(const encwork::Args& classic)
             return fail("the output file is the same file as the input; refusing to overwrite it");
     }
 
+    // ffmpeg writes a partial file that takes the output's name only once it succeeded.
+    encwork::OutputFile output;
+    std::string why;
+    if (!output.open(plan.output, plan.replaces, plan.reads, why))
+        return fail(why);
+    const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
     std::vector<std::string> argv = {"ffmpeg"};
-    argv.insert(argv.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
+    argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
 
     int err[2];
-    if (pipe(err) != 0)
+    if (pipe(err) != 0) {
+        output.discard();
         return fail("cannot create a pipe");
+    }
     sigset_t blocked, previous;
     setForwarding(&blocked);
     sigprocmask(SIG_BLOCK, &blocked, &previous);
@@ -214,6 +223,7 @@ int runJob(const encwork::Args& classic)
     close(err[1]);
     if (pid < 0) {
         sigprocmask(SIG_SETMASK, &previous, nullptr);
+        output.discard();
         return fail("cannot start ffmpeg");
     }
     g_child = pid;
@@ -232,7 +242,12 @@ int runJob(const encwork::Args& classic)
     bool signaled = false;
     const int status = waitStatus(pid, &signaled);
     g_child = 0;
-    const int result = translator.finish(signaled ? -1 : status);
+    const int ffmpegStatus = signaled ? -1 : status;
+    const bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
+    std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    if (!succeeded || !output.commit(moveFailure))
+        output.discard();
+    const int result = translator.finish(ffmpegStatus, moveFailure);
     if (g_forwarded)
         return 128 + g_forwarded;
     return result;
