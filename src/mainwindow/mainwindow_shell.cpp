@@ -61,7 +61,7 @@ void MainWindow::checkupFun()
     const QString folder = platform::updaterFolder();
     QDir().mkdir(folder);
     QProcess::startDetached(platform::helperProgramPath(product::kUpdaterProgram),
-                            updateschedule::updaterArguments(folder));
+                            updateschedule::UpdaterArgs(folder));
 }
 
 void MainWindow::updateTimer()

@@ -44,7 +44,7 @@ bool checkDue(int cycle, int storedDay, const QDate& today)
     return intervalDays(cycle, today) <= elapsedDays(storedDay, today);
 }
 
-QStringList updaterArguments(const QString& folder)
+QStringList UpdaterArgs(const QString& folder)
 {
     const QString host = product::kHomePage;
     return {"-p1", host + product::kUpdateCheckPath,

@@ -25,7 +25,7 @@ bool checkDue(int cycle, int storedDay, const QDate& today);
 
 // "-p1" check address, "-p2" download address, "-p3" folder with a trailing "/",
 // "-v" version.
-QStringList updaterArguments(const QString& folder);
+QStringList UpdaterArgs(const QString& folder);
 
 // Today's date as the schedule sees it; tests set their own, an empty function
 // restores the system's clock.

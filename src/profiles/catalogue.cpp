@@ -193,7 +193,7 @@ const char kDefaultPicture[] = "images/default.png";
 
 // Categories without a picture of their own (0 and 6) show the default picture;
 // the iPod row is decided by devicePicture.
-const char* const kPictures[kCategoryCount] = {
+const char* const DevicePictureTable[kCategoryCount] = {
     kDefaultPicture,
     "images/audio.png",
     "images/Apple_Ipad.PNG",
@@ -304,13 +304,13 @@ QString devicePicture(int categoryIndex, int formatIndex)
         if (formatIndex >= kFirstNanoFormat)
             return QString::fromLatin1(kIPodNano);
     }
-    return QString::fromLatin1(kPictures[categoryIndex]);
+    return QString::fromLatin1(DevicePictureTable[categoryIndex]);
 }
 
 QStringList devicePictures()
 {
     QStringList names;
-    for (const char* picture : kPictures) {
+    for (const char* picture : DevicePictureTable) {
         if (!names.contains(QLatin1String(picture)))
             names << QString::fromLatin1(picture);
     }

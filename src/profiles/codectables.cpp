@@ -18,7 +18,7 @@ struct AudioRow
     const char* name;
 };
 
-const std::vector<VideoRow>& videoTable()
+const std::vector<VideoRow>& VideoCodecTable()
 {
     static const std::vector<VideoRow> table = {
         {"H.264/MPEG-4 AVC", {"libx264", "-fpre", kX264Preset, "-threads", "0"}},
@@ -40,7 +40,7 @@ const std::vector<VideoRow>& videoTable()
     return table;
 }
 
-const AudioRow kAudioTable[] = {
+const AudioRow AudioCodecTable[] = {
     {"mp3", "libmp3lame"},
     {"MP3", "libmp3lame"},
     {"MPEG-4 AAC", "libfaac"},
@@ -69,7 +69,7 @@ const AudioRow kAudioTable[] = {
 
 QStringList videoCodecArgs(const QString& displayText)
 {
-    for (const VideoRow& row : videoTable()) {
+    for (const VideoRow& row : VideoCodecTable()) {
         if (displayText == QLatin1String(row.key))
             return row.options;
     }
@@ -83,7 +83,7 @@ bool videoCodecForcesAspect(const QString& displayText)
 
 QString audioCodecName(const QString& displayText)
 {
-    for (const AudioRow& row : kAudioTable) {
+    for (const AudioRow& row : AudioCodecTable) {
         if (displayText == QLatin1String(row.key))
             return QString::fromLatin1(row.name);
     }
@@ -93,7 +93,7 @@ QString audioCodecName(const QString& displayText)
 QStringList videoCodecKeys()
 {
     QStringList keys;
-    for (const VideoRow& row : videoTable())
+    for (const VideoRow& row : VideoCodecTable())
         keys << QString::fromLatin1(row.key);
     return keys;
 }
@@ -101,7 +101,7 @@ QStringList videoCodecKeys()
 QStringList audioCodecKeys()
 {
     QStringList keys;
-    for (const AudioRow& row : kAudioTable)
+    for (const AudioRow& row : AudioCodecTable)
         keys << QString::fromLatin1(row.key);
     return keys;
 }

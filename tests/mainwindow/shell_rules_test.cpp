@@ -90,7 +90,7 @@ TEST(UpdateSchedule, TodayComesFromTheSettableClock)
 TEST(UpdateSchedule, UpdaterGetsEightArgumentsWithTheFolderEndingInASlash)
 {
     const QString host = product::kHomePage;
-    EXPECT_EQ(updateschedule::updaterArguments("/tmp/zelmoTmp"),
+    EXPECT_EQ(updateschedule::UpdaterArgs("/tmp/zelmoTmp"),
               QStringList({"-p1", host + "/update/mts-converter.php", "-p2",
                            host + "/download/Zelmo-MTS-Converter.exe", "-p3", "/tmp/zelmoTmp/",
                            "-v", "2.1.2.367"}));
