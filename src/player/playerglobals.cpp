@@ -1,5 +1,9 @@
 #include "player/playerglobals.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 PlayerState* g_currentPlayer = nullptr;
 std::atomic<PlayerState*> g_activePlayer{nullptr};
 
@@ -8,12 +12,22 @@ std::atomic<int> g_playerStopRequested{0};
 
 SDL_Surface* g_sdlScreen = nullptr;
 SDL_Surface* g_blankSurface = nullptr;
-SDL_Surface* g_spareSurface = nullptr;
+
+AVCodecContext* g_codecOptions[kCodecOptionHolders] = {};
+AVFormatContext* g_formatOptions = nullptr;
+SwsContext* g_scalerOptions = nullptr;
+std::atomic<int> g_scalerFlags{SWS_BICUBIC};
+
+std::atomic<double> g_playPosition{0};
+std::atomic<int64_t> g_lastPositionUpdate{0};
+std::atomic<int64_t> g_audioCallbackTime{0};
+std::atomic<int> g_frameWanted{0};
 
 QImage g_previewImage;
 QMutex g_previewImageLock;
 
 std::atomic<int> g_snapshotRequested{0};
 QString g_snapshotFilePath;
+std::atomic<bool> g_snapshotSaved{false};
 std::atomic<int> g_jpegQuality{-1};
 std::atomic<int> g_mixVolume{128};
