@@ -11,6 +11,7 @@ extern "C" {
 #include "player/playerevents.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
+#include "player/schedulerules.h"
 #include "player/videodecode.h"
 #include "player/workerbox.h"
 
@@ -355,8 +356,8 @@ int refreshTicker(void* opaque)
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
         SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
-        const bool drained = player.audio_packets.byte_size == 0 && player.video_packets.byte_size == 0;
-        if (drained && player.input_ended) {
+        if (schedulerules::playbackEnded(player.audio_packets.byte_size,
+                                         player.video_packets.byte_size, player.input_ended)) {
             player.is_paused = 1;
             g_playbackFinished = 1;
         } else {

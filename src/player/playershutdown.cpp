@@ -36,6 +36,10 @@ void stopCurrentPlayer()
     SDL_DestroyCond(player->subtitle_wakeup);
     if (player->scaler)
         sws_freeContext(player->scaler);
+    if (player->preview_scaler)
+        sws_freeContext(player->preview_scaler);
+    if (player->spectrum_fft)
+        av_rdft_end(player->spectrum_fft);
     delete player;
     g_currentPlayer = nullptr;
 }

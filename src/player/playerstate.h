@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/avfft.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -107,11 +108,11 @@ struct PlayerState
     SwrContext* sample_converter = nullptr;
 
     // Visualisation.
-    int visual_mode = VisualNone;
+    std::atomic<int> visual_mode{VisualNone};
     int16_t sample_ring[kAudioRingSamples]{};
     std::atomic<int> sample_ring_pos{0};
     int last_visual_start = 0;
-    void* spectrum_fft = nullptr;
+    RDFTContext* spectrum_fft = nullptr;
     int spectrum_fft_bits = 0;
     int spectrum_column = 0;
 
@@ -149,6 +150,8 @@ struct PlayerState
     SDL_mutex* frame_lock = nullptr;
     SDL_cond* frame_wakeup = nullptr;
     SwsContext* scaler = nullptr;
+    // The preview picture's own converter: sharing one would re-make it twice a picture.
+    SwsContext* preview_scaler = nullptr;
     std::vector<uint8_t> rgb_buffer;  // the preview picture before it is handed over
 
     // The played file in the local 8-bit encoding, whole.

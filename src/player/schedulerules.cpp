@@ -78,6 +78,11 @@ double playbackPosition(bool hasAudio, bool hasVideo, double audio, double video
     return reference;
 }
 
+bool playbackEnded(int audioQueueBytes, int videoQueueBytes, bool inputEnded)
+{
+    return inputEnded && audioQueueBytes == 0 && videoQueueBytes == 0;
+}
+
 bool positionDue(int64_t lastUpdateUs, int64_t nowUs)
 {
     return lastUpdateUs == 0 || nowUs - lastUpdateUs >= kPositionSpacingUs;

@@ -199,9 +199,10 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
 {
     const int w = frame.width;
     const int h = frame.height;
-    player.scaler = sws_getCachedContext(player.scaler, w, h, AVPixelFormat(frame.format), w, h,
-                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!player.scaler) {
+    player.preview_scaler =
+        sws_getCachedContext(player.preview_scaler, w, h, AVPixelFormat(frame.format), w, h,
+                             AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!player.preview_scaler) {
         std::fputs("Cannot initialize the conversion context!\n Can't snap picture!", stdout);
         g_snapshotRequested = 0;
         return;
@@ -212,7 +213,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
     if (player.rgb_buffer.size() < size_t(bytes))
         player.rgb_buffer.resize(bytes);
     av_image_fill_arrays(planes, lineSizes, player.rgb_buffer.data(), AV_PIX_FMT_RGB24, w, h, 1);
-    sws_scale(player.scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+    sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
     {
         QMutexLocker hold(&g_previewImageLock);
         if (g_previewImage.isNull() || g_previewImage.width() != w || g_previewImage.height() != h)

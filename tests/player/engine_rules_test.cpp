@@ -272,6 +272,14 @@ TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGrace)
         EXPECT_EQ(decideTick(c.now, c.target, c.next, c.queued), c.action) << c.now;
 }
 
+TEST(EndOfPlayback, OnlyAfterTheEndOfTheInputWithBothQueuesEmpty)
+{
+    EXPECT_TRUE(playbackEnded(0, 0, true));
+    EXPECT_FALSE(playbackEnded(0, 0, false));  // between a flush and the next packets
+    EXPECT_FALSE(playbackEnded(72, 0, true));  // a queue holding only the flush packet
+    EXPECT_FALSE(playbackEnded(0, 500, true));
+}
+
 TEST(Position, FollowsTheVideoWhenTheAudioRunsMoreThanASecondAhead)
 {
     EXPECT_DOUBLE_EQ(playbackPosition(true, true, 11.5, 10.0, 11.5), 10.0);
