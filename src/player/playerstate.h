@@ -152,7 +152,6 @@ struct PlayerState
     SwsContext* scaler = nullptr;
     // The preview picture's own converter: sharing one would re-make it twice a picture.
     SwsContext* preview_scaler = nullptr;
-    std::vector<uint8_t> rgb_buffer;  // the preview picture before it is handed over
 
     // The played file in the local 8-bit encoding, whole.
     QByteArray media_path;

@@ -3,10 +3,8 @@
 #include <QMutexLocker>
 
 #include <cstdio>
-#include <cstring>
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -207,19 +205,15 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         g_snapshotRequested = 0;
         return;
     }
-    uint8_t* planes[4] = {};
-    int lineSizes[4] = {};
-    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_RGB24, w, h, 1);
-    if (player.rgb_buffer.size() < size_t(bytes))
-        player.rgb_buffer.resize(bytes);
-    av_image_fill_arrays(planes, lineSizes, player.rgb_buffer.data(), AV_PIX_FMT_RGB24, w, h, 1);
-    sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
     {
+        // Converted straight into the shown picture: a copy of a large picture
+        // costs more than the paint's short wait for the lock.
         QMutexLocker hold(&g_previewImageLock);
         if (g_previewImage.isNull() || g_previewImage.width() != w || g_previewImage.height() != h)
             g_previewImage = QImage(w, h, QImage::Format_RGB888);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(g_previewImage.scanLine(y), planes[0] + y * lineSizes[0], size_t(3) * w);
+        uint8_t* planes[4] = {g_previewImage.bits(), nullptr, nullptr, nullptr};
+        int lineSizes[4] = {int(g_previewImage.bytesPerLine()), 0, 0, 0};
+        sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
     }
     saveRequestedSnapshot();
 }

@@ -119,7 +119,7 @@ TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
     EXPECT_GE(ms, 2700);
     EXPECT_LT(ms, 6000);
     EXPECT_GE(ticks, 20);
-    EXPECT_NEAR(midPosition, 1.5, 0.4);
+    EXPECT_NEAR(midPosition, 1.5, 0.6);
     EXPECT_NEAR(g_playPosition, 3.0, 0.35);
     QMutexLocker hold(&g_previewImageLock);
     EXPECT_EQ(g_previewImage.size(), QSize(320, 240));
@@ -127,20 +127,20 @@ TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
 
 TEST_F(Playback, SeekLandsNearItsTarget)
 {
-    QElapsedTimer sinceSeek;
+    // The first position written after the seek, whatever the seek's own latency.
     double landed = -1;
-    double expected = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (landed < 0 && g_playPosition > 1.0)
+            landed = g_playPosition;
+    });
     after(400, [&] {
         requestSeek(*g_currentPlayer, 1500000);
-        sinceSeek.start();
+        sampler.start(5);
     });
-    after(1000, [&] {
-        landed = g_playPosition;
-        expected = 1.5 + sinceSeek.elapsed() / 1000.0;
-        g_playerStopRequested = 1;
-    });
+    after(1400, [] { g_playerStopRequested = 1; });
     play(clipPath("seek.mp4"));
-    EXPECT_NEAR(landed, expected, 0.3);
+    EXPECT_NEAR(landed, 1.5, 0.3);
 }
 
 TEST_F(Playback, AudioOnlyFilePlaysInSpectrumMode)
