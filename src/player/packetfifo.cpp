@@ -2,8 +2,6 @@
 
 #include <new>
 
-AVPacket g_flushPacket;
-
 namespace {
 
 const char kFlushText[] = "FLUSH";

@@ -1,11 +1,7 @@
 #pragma once
 
+#include "player/playerglobals.h"
 #include "player/playerstate.h"
-
-// The marker put at the head of every queue when it is made and after every seek.
-// Consumers know it by its data pointer and flush their decoder; it is never copied
-// or released.
-extern AVPacket g_flushPacket;
 
 // Fixed charge per queued packet on top of its payload.
 constexpr int kQueuedPacketCharge = 72;

@@ -1,6 +1,7 @@
 #include "player/playerglobals.h"
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libswscale/swscale.h>
 }
 
@@ -12,6 +13,8 @@ std::atomic<int> g_playerStopRequested{0};
 
 SDL_Surface* g_sdlScreen = nullptr;
 SDL_Surface* g_blankSurface = nullptr;
+
+AVPacket g_flushPacket;
 
 AVCodecContext* g_codecOptions[kCodecOptionHolders] = {};
 AVFormatContext* g_formatOptions = nullptr;

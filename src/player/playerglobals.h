@@ -13,6 +13,7 @@
 struct PlayerState;
 struct SDL_Surface;
 struct AVCodecContext;
+struct AVPacket;
 struct AVFormatContext;
 struct SwsContext;
 
@@ -30,6 +31,11 @@ extern std::atomic<int> g_playerStopRequested;
 // The surface SDL opened inside the preview widget at start.
 extern SDL_Surface* g_sdlScreen;
 extern SDL_Surface* g_blankSurface;
+
+// The marker put at the head of every queue when it is made and after every seek.
+// Consumers know it by its data pointer and flush their decoder; it is never copied
+// or released.
+extern AVPacket g_flushPacket;
 
 // Option holders made at every preview start. Only the scaler's "sws_flags" are
 // read back; the others are handed to a step that applies nothing.
