@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "conversion/fileitem.h"
 #include "mainwindow/sharedwindow.h"
 #include "player/audiooutput.h"
 #include "player/playerclock.h"
@@ -123,6 +124,31 @@ TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
     EXPECT_NEAR(g_playPosition, 3.0, 0.35);
     QMutexLocker hold(&g_previewImageLock);
     EXPECT_EQ(g_previewImage.size(), QSize(320, 240));
+}
+
+TEST_F(Playback, PlayShowsThePlayingLookAndPlaysTheCurrentRowsInput)
+{
+    Ui::MainWindow* ui = window().form();
+    QTreeWidget* list = ui->treeWidget;
+    auto* row = new QTreeWidgetItem(QStringList{"", "short.mp4"});
+    row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                 QStringList{"-y", "-i", clipPath("short.mp4"), "out.avi"});
+    list->addTopLevelItem(row);
+    list->setCurrentItem(row);
+    g_playbackFinished = 0;
+    g_playerStopRequested = 0;
+
+    window().on_PlayButton_clicked();
+
+    EXPECT_EQ(g_playbackFinished, 1);
+    EXPECT_NE(g_currentPlayer, nullptr);
+    EXPECT_NEAR(g_playPosition, 1.0, 0.35);
+    EXPECT_FALSE(ui->PlayButton->isVisible());
+    EXPECT_TRUE(ui->PauseButton->isVisible());
+    EXPECT_TRUE(ui->StopButton->isEnabled());
+    EXPECT_TRUE(ui->captureButton->isEnabled());
+    EXPECT_TRUE(ui->widgetTryMovie->isEnabled());
+    delete row;
 }
 
 TEST_F(Playback, SeekLandsNearItsTarget)
