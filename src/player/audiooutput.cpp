@@ -146,8 +146,8 @@ int openAudioDevice(PlayerState& player)
         showWorkerBox(player, QString("SDL_OpenAudio: %1\n").arg(SDL_GetError()));
         return -1;
     }
-    // Asked without a place for what it obtained, SDL converts to the hardware itself, so the device
-    // takes exactly what was asked for.
+    // Opened without asking what it got, SDL converts to the hardware itself:
+    // the device takes exactly what was asked for.
     player.audio_device_channels = wanted.channels;
     player.audio_device_rate = wanted.freq;
     return 0;
