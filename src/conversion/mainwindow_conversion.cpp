@@ -32,7 +32,9 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/encoderprocess.h"
 #include "platform/helperprograms.h"
+#include "player/audiooutput.h"
 #include "player/playerglobals.h"
+#include "player/playershutdown.h"
 #include "profiles/encoderargs.h"
 #include "profiles/jobrow.h"
 #include "profiles/outputname.h"
@@ -385,7 +387,9 @@ void MainWindow::on_actionRemove_del_triggered()
             delete list->takeTopLevelItem(row);
         g_playerStopRequested = 1;
         if (list->topLevelItemCount() == 1)
-            SDL_CloseAudio();
+            closePlayerAudio();
+        else
+            stopCurrentPlayer();
     }
     if (list->topLevelItemCount() == 0)
         ui->MovieWidget->hide();
@@ -570,7 +574,7 @@ void MainWindow::showRowSettings(const QTreeWidgetItem& row)
     if (input.isEmpty())
         return;
     if (g_currentPlayer)
-        SDL_CloseAudio();
+        closePlayerAudio();
     ui->horizontalSlider->setValue(0);
     ui->labelFileName->setText(input.mid(input.lastIndexOf(QLatin1Char('/')) + 1));
     g_playbackFinished = 0;

@@ -49,6 +49,10 @@ public:
     // Appends one line to the hidden log, which keeps only its latest lines.
     void appendLog(const QString& line);
 
+    // Plays the file in the preview from its start; returns when that playback has
+    // ended, failed or a stop was asked for. Window events run meanwhile.
+    int playFile(const QString& path);
+
 signals:
     void setMove();
 

@@ -22,13 +22,6 @@
 #include "profiles/avsscript.h"
 #include "ui_mainwindow.h"
 
-namespace {
-
-// The player's blank picture, written to the current directory at every preview start.
-constexpr char kPlayerBlankPicture[] = "acd.bmp";
-
-}  // namespace
-
 void MainWindow::preferenceFun()
 {
     const int afterConvert = AppSettings().afterConvert();
@@ -142,12 +135,12 @@ void MainWindow::closeEvent(QCloseEvent*)
     if (g_activePlayer.load() == nullptr && g_playerStopRequested == 0)
         return;  // the window closes and the event loop ends
 
-    if (QFile::exists(kPlayerBlankPicture))
-        QFile::remove(kPlayerBlankPicture);
+    if (QFile::exists(kBlankPictureFile))
+        QFile::remove(kBlankPictureFile);
     if (PlayerState* player = g_activePlayer.load())
         abortVideoPackets(player);
     SDL_FreeSurface(g_blankSurface);
-    SDL_FreeSurface(g_spareSurface);
+    g_blankSurface = nullptr;
     m_scanTimer.stop();
     m_nowStopTimer.stop();
     shutdownPlayer();

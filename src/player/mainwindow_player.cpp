@@ -3,6 +3,15 @@
 
 #include "mainwindow/mainwindow.h"
 #include "player/playerglobals.h"
+#include "profiles/encoderargs.h"
+#include "profiles/jobrow.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int kScanMs = 300;
+
+}  // namespace
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
@@ -48,7 +57,25 @@ void MainWindow::setjpgL()
     m_snapshotFormat = 5;
 }
 
-void MainWindow::on_PlayButton_clicked() {}
+void MainWindow::on_PlayButton_clicked()
+{
+    ui->widgetTryMovie->setEnabled(true);
+    ui->PlayButton->hide();
+    ui->PauseButton->show();
+    ui->StopButton->setEnabled(true);
+    ui->captureButton->setEnabled(true);
+    ui->MovieWidget->show();
+    if (!m_scanTimer.isActive())
+        m_scanTimer.start(kScanMs);
+
+    const QTreeWidgetItem* row = currentRow();
+    if (!row)
+        return;
+    const QStringList args = JobRow::encoderArgs(*row);
+    const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
+                                                              : args.value(0);
+    playFile(input);
+}
 void MainWindow::on_PauseButton_clicked() {}
 void MainWindow::on_StopButton_clicked() {}
 void MainWindow::NowStop() {}

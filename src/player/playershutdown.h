@@ -2,8 +2,13 @@
 
 struct PlayerState;
 
-// Makes the player's video decoding thread stop waiting for packets. The queue's
-// condition is not signalled: shutting the player down ends that thread.
+// Stops the current player in place: ends its threads, frees its record and
+// empties g_currentPlayer. Nothing happens without a current player.
+void stopCurrentPlayer();
+
+// Makes the player's video decoding thread stop waiting for packets: the abort
+// flag is set under the queue's lock; the condition is not signalled, shutting
+// the player down ends that thread. Nothing happens for a file without video.
 void abortVideoPackets(PlayerState* player);
 
 // Ends the preview player's threads, frees its record, shuts SDL down and ends the

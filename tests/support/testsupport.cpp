@@ -224,11 +224,35 @@ bool makeClip(Clip kind, const QString& path, double seconds)
     QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
     switch (kind) {
     case Clip::VideoWithAudio:
+    case Clip::Keyframed:
         args << "-f" << "lavfi" << "-i" << "testsrc=size=320x240:rate=25:duration=" + length
              << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
              << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
-             << "-c:a" << "aac" << "-b:a" << "128k" << "-shortest" << path;
+             << "-c:a" << "aac" << "-b:a" << "128k" << "-shortest";
+        if (kind == Clip::Keyframed)
+            args << "-g" << "5";
+        args << path;
         break;
+    case Clip::Ac3TsMono:
+    case Clip::Ac3TsStereo:
+    case Clip::Ac3Ts51: {
+        const struct
+        {
+            int channels;
+            const char* layout;
+            const char* rate;
+        } shape = kind == Clip::Ac3TsMono     ? decltype(shape){1, "mono", "32000"}
+                  : kind == Clip::Ac3TsStereo ? decltype(shape){2, "stereo", "48000"}
+                                              : decltype(shape){6, "5.1", "48000"};
+        QStringList tones;
+        for (int c = 0; c < shape.channels; ++c)
+            tones << "sin(2*PI*440*t)*0.5";
+        args << "-f" << "lavfi" << "-i"
+             << QString("aevalsrc=%1:s=%2:c=%3:d=%4")
+                    .arg(tones.join('|'), shape.rate, shape.layout, length)
+             << "-c:a" << "ac3" << "-b:a" << "192k" << "-f" << "mpegts" << path;
+        break;
+    }
     case Clip::Wide16x9:
         args << "-f" << "lavfi" << "-i" << "testsrc=size=640x360:rate=30:duration=" + length
              << "-f" << "lavfi" << "-i" << "sine=frequency=660:sample_rate=48000:duration=" + length

@@ -79,7 +79,12 @@ void spin(int ms);
 bool spinUntil(const std::function<bool()>& pred, int timeoutMs);
 
 // Media made with the system's ffmpeg at test time.
-enum class Clip { VideoWithAudio, Wide16x9, Mp3, Wav, TextAsMp4, Truncated };
+// Keyframed: VideoWithAudio with a keyframe every 5 pictures, for seeking.
+// Ac3Ts*: a 440 Hz tone in every channel, AC3 in MPEG-TS at 48 kHz (mono 32 kHz).
+enum class Clip {
+    VideoWithAudio, Wide16x9, Mp3, Wav, TextAsMp4, Truncated, Keyframed,
+    Ac3TsMono, Ac3TsStereo, Ac3Ts51,
+};
 // Writes the clip to path; seconds is the length of real media clips.
 bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
 

@@ -1,0 +1,191 @@
+#include "player/audiooutput.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/time.h>
+}
+
+#include "player/packetfifo.h"
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/workerbox.h"
+
+namespace {
+
+bool converterFits(const PlayerState& player, const AVFrame& frame)
+{
+    return player.sample_converter && player.source_sample_format == frame.format &&
+           player.source_sample_rate == frame.sample_rate &&
+           av_channel_layout_compare(&player.source_layout, &frame.ch_layout) == 0;
+}
+
+// A converter from the frame's format, layout and rate to the device's.
+bool makeConverter(PlayerState& player, const AVFrame& frame)
+{
+    swr_free(&player.sample_converter);
+    AVChannelLayout deviceLayout;
+    av_channel_layout_default(&deviceLayout, player.audio_device_channels);
+    SwrContext* converter = nullptr;
+    const int made = swr_alloc_set_opts2(&converter, &deviceLayout, AV_SAMPLE_FMT_S16,
+                                         player.audio_device_rate, const_cast<AVChannelLayout*>(&frame.ch_layout),
+                                         AVSampleFormat(frame.format), frame.sample_rate, 0,
+                                         nullptr);
+    av_channel_layout_uninit(&deviceLayout);
+    if (made < 0 || swr_init(converter) < 0) {
+        swr_free(&converter);
+        const char* from = av_get_sample_fmt_name(AVSampleFormat(frame.format));
+        showWorkerBox(player, QString("Cannot convert %1 sample format to %3 sample format\n")
+                                  .arg(from ? from : "?", av_get_sample_fmt_name(AV_SAMPLE_FMT_S16)),
+                      &player.audio_packets.aborted);
+        return false;
+    }
+    player.sample_converter = converter;
+    player.source_sample_format = frame.format;
+    player.source_sample_rate = frame.sample_rate;
+    av_channel_layout_uninit(&player.source_layout);
+    av_channel_layout_copy(&player.source_layout, &frame.ch_layout);
+    return true;
+}
+
+// The frame as s16 at the device's layout and rate in convert_buffer; its size in
+// bytes, or -1.
+int convertFrame(PlayerState& player, const AVFrame& frame)
+{
+    if (!converterFits(player, frame) && !makeConverter(player, frame))
+        return -1;
+    const int outSamples = swr_get_out_samples(player.sample_converter, frame.nb_samples);
+    const int bytes = av_samples_get_buffer_size(nullptr, player.audio_device_channels,
+                                                 outSamples, AV_SAMPLE_FMT_S16, 1);
+    if (bytes <= 0)
+        return -1;
+    if (player.convert_buffer.size() < size_t(bytes))
+        player.convert_buffer.resize(bytes);
+    uint8_t* out = player.convert_buffer.data();
+    const int converted = swr_convert(player.sample_converter, &out, outSamples,
+                                      const_cast<const uint8_t**>(frame.extended_data),
+                                      frame.nb_samples);
+    if (converted < 0) {
+        showWorkerBox(player, "av_audio_convert() failed\n", &player.audio_packets.aborted);
+        return -1;
+    }
+    return converted * player.audio_device_channels * 2;
+}
+
+// One chunk of device-format bytes in convert_buffer: its size, or -1 for none.
+int decodeChunk(PlayerState& player)
+{
+    AVCodecContext* decoder = player.audio_decoder;
+    for (;;) {
+        while (player.packet_in_decoder) {
+            const int received = avcodec_receive_frame(decoder, player.audio_frame);
+            if (received < 0) {
+                player.packet_in_decoder = false;
+                break;
+            }
+            const int bytes = convertFrame(player, *player.audio_frame);
+            av_frame_unref(player.audio_frame);
+            if (bytes <= 0)
+                continue;
+            const double bytesPerSecond =
+                2.0 * player.audio_device_channels * player.audio_device_rate;
+            player.audio_pts_clock = player.audio_pts_clock + bytes / bytesPerSecond;
+            return bytes;
+        }
+        releasePacket(player.source_packet);
+        if (player.is_paused || player.audio_packets.aborted)
+            return -1;
+        if (popPacket(player.audio_packets, &player.source_packet) < 0)
+            return -1;
+        if (isFlushPacket(player.source_packet)) {
+            avcodec_flush_buffers(decoder);
+            continue;
+        }
+        AVPacket* packet = player.source_packet;
+        if (packet->pts != AV_NOPTS_VALUE)
+            player.audio_pts_clock = packet->pts * av_q2d(player.audio_av_stream->time_base);
+        // An undecodable packet is dropped; the next one goes on.
+        player.packet_in_decoder = avcodec_send_packet(decoder, packet) == 0;
+    }
+}
+
+void copyToRing(PlayerState& player, const uint8_t* bytes, int size)
+{
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes);
+    int count = size / 2;
+    int pos = player.sample_ring_pos;
+    while (count > 0) {
+        const int piece = std::min(count, kAudioRingSamples - pos);
+        std::memcpy(player.sample_ring + pos, samples, piece * sizeof(int16_t));
+        samples += piece;
+        count -= piece;
+        pos = (pos + piece) % kAudioRingSamples;
+    }
+    player.sample_ring_pos = pos;
+}
+
+}  // namespace
+
+int openAudioDevice(PlayerState& player)
+{
+    const int decoderChannels = player.audio_decoder->ch_layout.nb_channels;
+    SDL_AudioSpec wanted{};
+    wanted.freq = player.audio_decoder->sample_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = Uint8(decoderChannels > 0 ? std::min(2, decoderChannels) : 2);
+    wanted.silence = 0;
+    wanted.samples = kDeviceBufferSamples;
+    wanted.callback = audioOutputCallback;
+    wanted.userdata = &player;
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+        showWorkerBox(player, QString("SDL_OpenAudio: %1\n").arg(SDL_GetError()));
+        return -1;
+    }
+    // Opened without asking what it got, SDL converts to the hardware itself:
+    // the device takes exactly what was asked for.
+    player.audio_device_channels = wanted.channels;
+    player.audio_device_rate = wanted.freq;
+    return 0;
+}
+
+void audioOutputCallback(void* opaque, uint8_t* stream, int len)
+{
+    auto& player = *static_cast<PlayerState*>(opaque);
+    g_audioCallbackTime = av_gettime();
+    while (len > 0) {
+        if (player.out_pos >= player.out_size) {
+            const int bytes = decodeChunk(player);
+            if (bytes < 0) {
+                if (player.convert_buffer.size() < size_t(kSilenceChunkBytes))
+                    player.convert_buffer.resize(kSilenceChunkBytes);
+                std::memset(player.convert_buffer.data(), 0, kSilenceChunkBytes);
+                player.out_data = player.convert_buffer.data();
+                player.out_size = kSilenceChunkBytes;
+            } else {
+                player.out_data = player.convert_buffer.data();
+                if (player.visual_mode != VisualNone)
+                    copyToRing(player, player.out_data, bytes);
+                player.out_size = bytes;
+            }
+            player.out_pos = 0;
+        }
+        const int n = std::min(player.out_size - player.out_pos, len);
+        SDL_MixAudio(stream, player.out_data + player.out_pos, n, g_mixVolume);
+        stream += n;
+        player.out_pos += n;
+        len -= n;
+    }
+}
+
+void closePlayerAudio()
+{
+    PlayerState* player = g_currentPlayer;
+    if (player && player->audio_av_stream)
+        abortPacketFifo(player->audio_packets);
+    SDL_CloseAudio();
+}

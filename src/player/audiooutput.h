@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+struct PlayerState;
+
+// Bytes of silence handed to the device when there is nothing to play.
+constexpr int kSilenceChunkBytes = 1024;
+constexpr int kDeviceBufferSamples = 1024;
+
+// Opens SDL's audio device for the player's audio decoder: signed 16-bit at the
+// decoder's rate and at most two channels. The device stays paused. -1 on failure,
+// after the user has been told.
+int openAudioDevice(PlayerState& player);
+
+// SDL's audio callback: decodes, converts to the device's format and mixes.
+void audioOutputCallback(void* player, uint8_t* stream, int len);
+
+// Closes the audio of the current player, if any: its audio queue is aborted
+// first, so a callback waiting for a packet returns and the close cannot hang.
+void closePlayerAudio();

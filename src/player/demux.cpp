@@ -1,0 +1,368 @@
+#include "player/demux.h"
+
+#include <QString>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "player/audiooutput.h"
+#include "player/packetfifo.h"
+#include "player/playerevents.h"
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/schedulerules.h"
+#include "player/videodecode.h"
+#include "player/workerbox.h"
+
+namespace {
+
+constexpr int kIdleWaitMs = 10;
+constexpr int kReadRetryMs = 100;
+constexpr int kRefreshMs = 5;
+constexpr int kSpectrumRefreshMs = 20;
+constexpr int kDecoderErrorConcealment = 3;
+
+QString pathText(const PlayerState& player)
+{
+    return QString::fromLocal8Bit(player.media_path);
+}
+
+QString errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+// The step that hands an option holder to a context before it opens; it applies nothing.
+template <typename Context, typename Holder>
+void applyOptions(Context*, Holder*)
+{
+}
+
+// Chooses the streams and opens them; false when neither sound nor pictures open.
+bool openStreams(PlayerState& player)
+{
+    AVFormatContext* input = player.format_ctx;
+    int subtitle = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        input->streams[i]->discard = AVDISCARD_ALL;
+        if (subtitle < 0 && input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            subtitle = int(i);
+    }
+    const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    av_dump_format(input, 0, player.media_path.constData(), 0);
+
+    if (audio >= 0)
+        openStreamDecoder(player, audio);
+    const bool videoOpen = video >= 0 && openStreamDecoder(player, video) == 0;
+    player.refresh_worker = SDL_CreateThread(refreshTicker, &player);
+    if (!videoOpen)
+        player.visual_mode = VisualSpectrum;
+    // Subtitles are not decoded yet: their stream stays discarded.
+    (void)subtitle;
+
+    if (player.video_index < 0 && player.audio_index < 0) {
+        showWorkerBox(player, QString("%1: could not open codecs\n").arg(pathText(player)));
+        return false;
+    }
+    return true;
+}
+
+bool openInput(PlayerState& player)
+{
+    AVFormatContext* input = avformat_alloc_context();
+    if (!input)
+        return false;
+    input->interrupt_callback.callback = isPlayerAborting;
+    input->interrupt_callback.opaque = &player;
+    applyOptions(input, g_formatOptions);
+    const int opened = avformat_open_input(&input, player.media_path.constData(), nullptr, nullptr);
+    if (opened < 0) {
+        showWorkerBox(player, QString("%1: %2\n").arg(pathText(player), errorText(opened)));
+        return false;
+    }
+    player.format_ctx = input;
+    if (avformat_find_stream_info(input, nullptr) < 0) {
+        showWorkerBox(player,
+                      QString("%1: could not find codec parameters\n").arg(pathText(player)));
+        return false;
+    }
+    if (input->pb)
+        input->pb->eof_reached = 0;
+    return openStreams(player);
+}
+
+void carryOutSeek(PlayerState& player)
+{
+    const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, player.seek_target_us,
+                                          INT64_MAX, 0);
+    if (sought < 0) {
+        showWorkerBox(player, QString("%1: error while seeking.\n").arg(pathText(player)));
+    } else {
+        for (PacketFifo* queue : {&player.audio_packets, &player.subtitle_packets,
+                                  &player.video_packets}) {
+            if (!queue->lock)
+                continue;
+            clearPacketFifo(*queue);
+            pushPacket(*queue, &g_flushPacket);
+        }
+    }
+    player.input_ended = 0;
+    player.seek_pending = 0;
+}
+
+bool queuesFull(const PlayerState& player)
+{
+    const int total = player.audio_packets.byte_size + player.video_packets.byte_size +
+                      player.subtitle_packets.byte_size;
+    if (total > kMaxQueuedBytes)
+        return true;
+    return (player.audio_packets.byte_size > kMaxAudioQueueBytes || player.audio_index < 0) &&
+           (player.video_packets.packet_count > kMaxQueuedPackets || player.video_index < 0) &&
+           (player.subtitle_packets.packet_count > kMaxQueuedPackets || player.subtitle_index < 0);
+}
+
+void readPackets(PlayerState& player)
+{
+    AVFormatContext* input = player.format_ctx;
+    AVPacket* packet = av_packet_alloc();
+    bool eof = false;
+    while (!player.shutting_down) {
+        if (player.is_paused != player.demux_seen_paused) {
+            player.demux_seen_paused = player.is_paused;
+            if (player.demux_seen_paused)
+                player.read_pause_result = av_read_pause(input);
+            else
+                av_read_play(input);
+        }
+        if (player.seek_pending) {
+            carryOutSeek(player);
+            eof = false;
+        }
+        if (queuesFull(player)) {
+            SDL_Delay(kIdleWaitMs);
+            continue;
+        }
+        if (eof || (input->pb && avio_feof(input->pb))) {
+            player.input_ended = 1;
+            // The empty packet drains the pictures the decoder still holds.
+            if (player.video_index >= 0) {
+                AVPacket* drain = av_packet_alloc();
+                drain->stream_index = player.video_index;
+                if (pushPacket(player.video_packets, drain) < 0)
+                    av_packet_unref(drain);
+                av_packet_free(&drain);
+            }
+            SDL_Delay(kIdleWaitMs);
+            continue;
+        }
+        const int read = av_read_frame(input, packet);
+        if (read < 0) {
+            if (input->pb && input->pb->error) {
+                player.input_ended = 1;
+                while (!player.shutting_down)
+                    SDL_Delay(kReadRetryMs);
+                break;
+            }
+            eof = read == AVERROR_EOF;
+            SDL_Delay(kReadRetryMs);
+            continue;
+        }
+        PacketFifo* queue = nullptr;
+        if (packet->stream_index == player.audio_index)
+            queue = &player.audio_packets;
+        else if (packet->stream_index == player.video_index)
+            queue = &player.video_packets;
+        else if (packet->stream_index == player.subtitle_index)
+            queue = &player.subtitle_packets;
+        if (!queue || pushPacket(*queue, packet) < 0)
+            av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+}
+
+AVCodecContext*& decoderOf(PlayerState& player, AVMediaType type)
+{
+    static AVCodecContext* none = nullptr;
+    switch (type) {
+    case AVMEDIA_TYPE_AUDIO:
+        return player.audio_decoder;
+    case AVMEDIA_TYPE_VIDEO:
+        return player.video_decoder;
+    case AVMEDIA_TYPE_SUBTITLE:
+        return player.subtitle_decoder;
+    default:
+        none = nullptr;
+        return none;
+    }
+}
+
+}  // namespace
+
+int isPlayerAborting(void* opaque)
+{
+    return static_cast<PlayerState*>(opaque)->shutting_down ? 1 : 0;
+}
+
+int demuxThread(void* opaque)
+{
+    auto& player = *static_cast<PlayerState*>(opaque);
+    g_activePlayer = &player;
+    const bool opened = openInput(player);
+    if (opened)
+        readPackets(player);
+
+    PlayerState* self = &player;
+    g_activePlayer.compare_exchange_strong(self, nullptr);
+    if (player.audio_index >= 0)
+        closeStreamDecoder(player, player.audio_index);
+    if (player.video_index >= 0)
+        closeStreamDecoder(player, player.video_index);
+    if (player.subtitle_index >= 0)
+        closeStreamDecoder(player, player.subtitle_index);
+    if (player.format_ctx)
+        avformat_close_input(&player.format_ctx);
+    if (!opened)
+        pushPlayerEvent(player, PlayerFailed);
+    return 0;
+}
+
+int openStreamDecoder(PlayerState& player, int streamIndex)
+{
+    AVFormatContext* input = player.format_ctx;
+    if (!input || streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)
+        return -1;
+    AVStream* stream = input->streams[streamIndex];
+    const AVMediaType type = stream->codecpar->codec_type;
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return -1;
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0) {
+        avcodec_free_context(&decoder);
+        return -1;
+    }
+    decoder->pkt_timebase = stream->time_base;
+    decoder->workaround_bugs = FF_BUG_AUTODETECT;
+    decoder->idct_algo = FF_IDCT_AUTO;
+    decoder->err_recognition = AV_EF_CAREFUL;
+    decoder->error_concealment = kDecoderErrorConcealment;
+    decoder->thread_count = 1;
+    if (type >= 0 && type < kCodecOptionHolders)
+        applyOptions(decoder, g_codecOptions[type]);
+    if (avcodec_open2(decoder, codec, nullptr) < 0) {
+        avcodec_free_context(&decoder);
+        return -1;
+    }
+    if (type == AVMEDIA_TYPE_AUDIO) {
+        player.audio_decoder = decoder;
+        if (openAudioDevice(player) < 0) {
+            avcodec_free_context(&player.audio_decoder);
+            return -1;
+        }
+    }
+    stream->discard = AVDISCARD_DEFAULT;
+
+    switch (type) {
+    case AVMEDIA_TYPE_AUDIO:
+        player.audio_index = streamIndex;
+        player.audio_av_stream = stream;
+        player.out_size = 0;
+        player.out_pos = 0;
+        player.source_packet = nullptr;
+        player.packet_in_decoder = false;
+        player.audio_frame = av_frame_alloc();
+        initPacketFifo(player.audio_packets);
+        SDL_PauseAudio(0);
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        player.video_decoder = decoder;
+        player.video_index = streamIndex;
+        player.video_av_stream = stream;
+        initPacketFifo(player.video_packets);
+        player.video_worker = SDL_CreateThread(videoDecodeThread, &player);
+        break;
+    default:
+        // Nothing consumes other streams yet.
+        stream->discard = AVDISCARD_ALL;
+        avcodec_free_context(&decoder);
+        return -1;
+    }
+    return 0;
+}
+
+void closeStreamDecoder(PlayerState& player, int streamIndex)
+{
+    AVFormatContext* input = player.format_ctx;
+    if (!input || streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)
+        return;
+    AVStream* stream = input->streams[streamIndex];
+    const AVMediaType type = stream->codecpar->codec_type;
+    switch (type) {
+    case AVMEDIA_TYPE_AUDIO:
+        abortPacketFifo(player.audio_packets);
+        SDL_CloseAudio();
+        destroyPacketFifo(player.audio_packets);
+        releasePacket(player.source_packet);
+        av_frame_free(&player.audio_frame);
+        swr_free(&player.sample_converter);
+        av_channel_layout_uninit(&player.source_layout);
+        player.source_sample_format = AV_SAMPLE_FMT_NONE;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        abortPacketFifo(player.video_packets);
+        SDL_mutexP(player.frame_lock);
+        SDL_CondSignal(player.frame_wakeup);
+        SDL_mutexV(player.frame_lock);
+        SDL_WaitThread(player.video_worker, nullptr);
+        player.video_worker = nullptr;
+        destroyPacketFifo(player.video_packets);
+        break;
+    default:
+        break;
+    }
+    stream->discard = AVDISCARD_ALL;
+    avcodec_free_context(&decoderOf(player, type));
+    switch (type) {
+    case AVMEDIA_TYPE_AUDIO:
+        player.audio_av_stream = nullptr;
+        player.audio_index = -1;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        player.video_av_stream = nullptr;
+        player.video_index = -1;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        player.subtitle_av_stream = nullptr;
+        player.subtitle_index = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+int refreshTicker(void* opaque)
+{
+    auto& player = *static_cast<PlayerState*>(opaque);
+    while (!player.shutting_down) {
+        if (player.refresh_pending == 0) {
+            player.refresh_pending = 1;
+            // A full SDL queue: try again at the next turn.
+            if (!pushPlayerEvent(player, FrameTick))
+                player.refresh_pending = 0;
+        }
+        const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
+        SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
+        if (schedulerules::playbackEnded(player.audio_packets.byte_size,
+                                         player.video_packets.byte_size, player.input_ended)) {
+            player.is_paused = 1;
+            g_playbackFinished = 1;
+        } else {
+            g_playbackFinished = 0;
+        }
+    }
+    return 0;
+}

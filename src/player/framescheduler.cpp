@@ -1,0 +1,115 @@
+#include "player/framescheduler.h"
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+#include "player/framedisplay.h"
+#include "player/playerclock.h"
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/schedulerules.h"
+
+void (*g_pictureShownHook)(const PlayerState& player) = nullptr;
+
+namespace {
+
+constexpr double kSubtitleTimeUnit = 1000.0;
+
+void freeFrameSlot(PlayerState& player)
+{
+    player.frame_read = (player.frame_read + 1) % kFrameSlots;
+    SDL_mutexP(player.frame_lock);
+    player.frame_slot_count -= 1;
+    SDL_CondSignal(player.frame_wakeup);
+    SDL_mutexV(player.frame_lock);
+}
+
+void freeSubtitleSlot(PlayerState& player)
+{
+    releaseSubtitleSlot(player.subtitle_slots[player.subtitle_read]);
+    player.subtitle_read = (player.subtitle_read + 1) % kSubtitleSlots;
+    player.subtitle_slot_count -= 1;
+}
+
+void expireSubtitles(PlayerState& player)
+{
+    if (player.subtitle_reset) {
+        SDL_mutexP(player.subtitle_lock);
+        while (player.subtitle_slot_count > 0)
+            freeSubtitleSlot(player);
+        player.subtitle_reset = 0;
+        SDL_CondSignal(player.subtitle_wakeup);
+        SDL_mutexV(player.subtitle_lock);
+        return;
+    }
+    if (player.subtitle_slot_count == 0)
+        return;
+    const double shown = player.shown_pts;
+    const SubtitleSlot& sp = player.subtitle_slots[player.subtitle_read];
+    bool expired = shown > sp.show_pts + sp.decoded.end_display_time / kSubtitleTimeUnit;
+    if (player.subtitle_slot_count > 1) {
+        const SubtitleSlot& sp2 = player.subtitle_slots[(player.subtitle_read + 1) % kSubtitleSlots];
+        expired = expired || shown > sp2.show_pts + sp2.decoded.start_display_time / kSubtitleTimeUnit;
+    }
+    if (!expired)
+        return;
+    SDL_mutexP(player.subtitle_lock);
+    freeSubtitleSlot(player);
+    SDL_CondSignal(player.subtitle_wakeup);
+    SDL_mutexV(player.subtitle_lock);
+}
+
+void updatePosition(const PlayerState& player)
+{
+    const int64_t nowUs = av_gettime();
+    if (!schedulerules::positionDue(g_lastPositionUpdate, nowUs))
+        return;
+    g_playPosition = schedulerules::playbackPosition(
+        player.audio_av_stream != nullptr, player.video_av_stream != nullptr, audioClock(player),
+        videoClock(player), referenceClock(player));
+    g_lastPositionUpdate = nowUs;
+}
+
+}  // namespace
+
+void onRefreshTick(PlayerState& player)
+{
+    if (!player.video_av_stream) {
+        if (player.audio_av_stream)
+            displayCurrentFrame(player);
+        updatePosition(player);
+        return;
+    }
+    while (player.frame_slot_count > 0) {
+        const double now = wallSeconds();
+        const FrameSlot& vp = player.frame_slots[player.frame_read];
+        if (now < vp.target_clock)
+            return;
+        player.shown_pts = vp.frame_pts;
+        player.shown_pts_drift = vp.frame_pts - now;
+        const double nextTarget =
+            player.frame_slot_count > 1
+                ? player.frame_slots[(player.frame_read + 1) % kFrameSlots].target_clock
+                : vp.target_clock + player.video_pts_clock - vp.frame_pts;
+        if (now > nextTarget) {
+            SDL_mutexP(player.frame_lock);
+            player.skip_ratio *= schedulerules::kPacingGrowth;
+            SDL_mutexV(player.frame_lock);
+        }
+        const auto action =
+            schedulerules::decideTick(now, vp.target_clock, nextTarget, player.frame_slot_count);
+        if (action == schedulerules::TickAction::Drop) {
+            freeFrameSlot(player);
+            continue;
+        }
+        if (player.subtitle_av_stream)
+            expireSubtitles(player);
+        displayCurrentFrame(player);
+        if (g_pictureShownHook)
+            g_pictureShownHook(player);
+        freeFrameSlot(player);
+        break;
+    }
+    updatePosition(player);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+
+// Fixed charge per queued packet on top of its payload.
+constexpr int kQueuedPacketCharge = 72;
+
+void initFlushPacket();
+bool isFlushPacket(const AVPacket* packet);
+// Frees a packet taken from a queue; the flush packet is left alone.
+void releasePacket(AVPacket*& packet);
+
+// Makes the queue's lock and condition and queues the flush packet.
+void initPacketFifo(PacketFifo& queue);
+// The queue takes over the packet's payload (the caller's packet is left empty).
+// -1 when it cannot, with the queue and the packet unchanged.
+int pushPacket(PacketFifo& queue, AVPacket* packet);
+// Waits for a packet: 1 with the first one in *packet (the caller owns it), -1
+// once the queue is aborted, whatever is still queued.
+int popPacket(PacketFifo& queue, AVPacket** packet);
+void clearPacketFifo(PacketFifo& queue);
+void abortPacketFifo(PacketFifo& queue);
+void destroyPacketFifo(PacketFifo& queue);

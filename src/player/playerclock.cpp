@@ -1,0 +1,63 @@
+#include "player/playerclock.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/time.h>
+}
+
+#include "player/playerstate.h"
+
+double wallSeconds()
+{
+    return av_gettime() / 1000000.0;
+}
+
+double audioClock(const PlayerState& player)
+{
+    double clock = player.audio_pts_clock;
+    // The device's layout and rate, not the decoder's: that is what the bytes are in.
+    const int bytesPerSecond = player.audio_device_rate * player.audio_device_channels * 2;
+    if (player.audio_av_stream && bytesPerSecond != 0)
+        clock -= double(player.out_size - player.out_pos) / bytesPerSecond;
+    return clock;
+}
+
+double videoClock(const PlayerState& player)
+{
+    if (player.is_paused)
+        return player.shown_pts;
+    return player.shown_pts_drift + wallSeconds();
+}
+
+double referenceClock(const PlayerState& player)
+{
+    return player.audio_av_stream ? audioClock(player) : videoClock(player);
+}
+
+void togglePlayerPause(PlayerState& player)
+{
+    if (!player.is_paused) {
+        player.is_paused = 1;
+        return;
+    }
+    // The decoding thread moves the schedule under this lock too.
+    if (player.frame_lock)
+        SDL_mutexP(player.frame_lock);
+    player.frame_due_time += wallSeconds() + player.shown_pts_drift - player.shown_pts;
+    if (player.frame_lock)
+        SDL_mutexV(player.frame_lock);
+    // An input whose reading really paused (or whose pause was not acted on yet)
+    // jumps on as a live source does.
+    if (player.read_pause_result != AVERROR(ENOSYS))
+        player.shown_pts = player.shown_pts_drift + wallSeconds();
+    player.shown_pts_drift = player.shown_pts - wallSeconds();
+    player.is_paused = 0;
+}
+
+void requestSeek(PlayerState& player, int64_t targetUs)
+{
+    if (player.seek_pending)
+        return;
+    player.seek_target_us = targetUs;
+    player.seek_pending = 1;
+}

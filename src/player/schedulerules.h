@@ -1,0 +1,58 @@
+#pragma once
+
+// The decisions of the video path as plain functions, so they can be checked
+// without a thread or a window.
+
+#include <cstdint>
+
+namespace schedulerules {
+
+constexpr int64_t kNoTimestamp = INT64_MIN;  // AV_NOPTS_VALUE
+constexpr double kMaxPlausibleDelay = 10.0;
+constexpr double kSyncThresholdFloor = 0.01;
+constexpr double kNoSyncBound = 10.0;
+constexpr float kPacingDecay = 0.95f;
+constexpr float kPacingGrowth = 1.05f;
+constexpr double kLateGrace = 0.5;
+constexpr double kPositionAvLimit = 1.0;
+constexpr int64_t kPositionSpacingUs = 30000;
+
+// Counts of timestamps that did not increase, and the last ones seen.
+struct TimestampFaults
+{
+    int64_t badPts = 0;
+    int64_t badDts = 0;
+    int64_t lastPts = INT64_MIN;
+    int64_t lastDts = INT64_MIN;
+};
+
+// Updates the counters with a decoded picture's timestamp and its packet's
+// decoding timestamp and returns the one to use, in stream units (0 when none).
+int64_t chooseTimestamp(TimestampFaults& faults, int64_t picturePts, int64_t packetDts);
+
+// Adds one picture to the counter; false when the ratio drops this picture.
+bool passesPacing(float& counter, float ratio);
+// The ratio after the decoder found the ring full with no tick pending.
+float decayedRatio(float ratio);
+
+// Seconds until the next picture: the gap between two timestamps when plausible,
+// else the previous delay. Updates prevPts and prevDelay.
+double pictureDelay(double pts, double& prevPts, double& prevDelay);
+// The delay corrected by how far the video clock is from the audio clock.
+double syncedDelay(double delay, double videoMinusAudio);
+
+// What the refresh does with the picture at the read index.
+enum class TickAction { Wait, Show, Drop };
+TickAction decideTick(double now, double target, double nextTarget, int queued);
+
+// The position the controls show.
+double playbackPosition(bool hasAudio, bool hasVideo, double audio, double video,
+                        double reference);
+// Playback is over once the input has ended and both queues are empty; empty
+// queues alone also happen between a seek's flush and the packets after it.
+bool playbackEnded(int audioQueueBytes, int videoQueueBytes, bool inputEnded);
+
+// Whether the position may be written again now.
+bool positionDue(int64_t lastUpdateUs, int64_t nowUs);
+
+}  // namespace schedulerules

@@ -1,0 +1,251 @@
+#include "player/videodecode.h"
+
+#include <QMutexLocker>
+
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "player/packetfifo.h"
+#include "player/playerclock.h"
+#include "player/playerevents.h"
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/schedulerules.h"
+#include "player/snapshotsave.h"
+#include "player/workerbox.h"
+
+namespace {
+
+constexpr int kPausePollMs = 10;
+constexpr int kOverlayRetryMs = 10;
+// AV_NOPTS_VALUE read as an unsigned number: the next delay comes out negative and
+// falls back to the previous one.
+constexpr double kNoPreviousPts = 9223372036854775808.0;
+constexpr double kRepeatFactor = 0.5;
+
+enum class Step { Next, End };
+
+class FrameLock
+{
+public:
+    explicit FrameLock(PlayerState& player) : m_player(player) { SDL_mutexP(player.frame_lock); }
+    ~FrameLock() { SDL_mutexV(m_player.frame_lock); }
+    void wait() { SDL_CondWait(m_player.frame_wakeup, m_player.frame_lock); }
+
+private:
+    PlayerState& m_player;
+};
+
+bool aborted(const PlayerState& player)
+{
+    return player.video_packets.aborted;
+}
+
+void flushVideo(PlayerState& player)
+{
+    avcodec_flush_buffers(player.video_decoder);
+    {
+        FrameLock hold(player);
+        for (FrameSlot& slot : player.frame_slots)
+            slot.target_clock = 0;
+        while (player.frame_slot_count > 0 && !aborted(player))
+            hold.wait();
+        player.skip_ratio = 1.0f;
+        player.last_pts_seen = INT64_MIN;
+        player.last_dts_seen = INT64_MIN;
+        player.prev_frame_pts = kNoPreviousPts;
+        player.prev_frame_delay = 0;
+        player.frame_due_time = wallSeconds();
+    }
+    player.skip_counter = 0.0f;
+}
+
+// Seconds of the picture on the file's timeline; advances the predicted clock.
+double pictureTime(PlayerState& player, const AVFrame& frame, int64_t timestamp)
+{
+    double t = timestamp * av_q2d(player.video_av_stream->time_base);
+    if (t == 0)
+        t = player.video_pts_clock;
+    // Decoders leave their time base unset: the nominal frame duration comes from
+    // the stream's frame rate.
+    const AVRational rate = av_guess_frame_rate(player.format_ctx, player.video_av_stream, nullptr);
+    const double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
+    player.video_pts_clock = t + duration + frame.repeat_pict * duration * kRepeatFactor;
+    return t;
+}
+
+bool waitForFreeSlot(PlayerState& player)
+{
+    FrameLock hold(player);
+    if (player.frame_slot_count >= kFrameSlots && player.refresh_pending == 0)
+        player.skip_ratio = schedulerules::decayedRatio(player.skip_ratio);
+    while (player.frame_slot_count >= kFrameSlots && !aborted(player))
+        hold.wait();
+    return !aborted(player);
+}
+
+// Asks the GUI thread for an overlay of the picture's size; false when aborted.
+bool ensureOverlay(PlayerState& player, FrameSlot& slot, const AVFrame& frame)
+{
+    if (slot.overlay && slot.frame_width == frame.width && slot.frame_height == frame.height)
+        return true;
+    {
+        FrameLock hold(player);
+        slot.overlay_ready = 0;
+        slot.frame_width = frame.width;
+        slot.frame_height = frame.height;
+        slot.pixel_format = frame.format;
+    }
+    while (!pushPlayerEvent(player, OverlayNeeded)) {
+        if (aborted(player))
+            return false;
+        SDL_Delay(kOverlayRetryMs);
+    }
+    FrameLock hold(player);
+    while (!slot.overlay_ready && !aborted(player))
+        hold.wait();
+    return !aborted(player);
+}
+
+int scalerFlags()
+{
+    int64_t flags = g_scalerFlags;
+    if (g_scalerOptions && av_opt_get_int(g_scalerOptions, "sws_flags", 0, &flags) >= 0)
+        g_scalerFlags = int(flags);
+    return g_scalerFlags;
+}
+
+bool convertIntoOverlay(PlayerState& player, FrameSlot& slot, const AVFrame& frame)
+{
+    SDL_Overlay* overlay = slot.overlay;
+    // A YV12 overlay keeps V before U.
+    uint8_t* planes[4] = {overlay->pixels[0], overlay->pixels[2], overlay->pixels[1], nullptr};
+    int pitches[4] = {overlay->pitches[0], overlay->pitches[2], overlay->pitches[1], 0};
+    player.scaler = sws_getCachedContext(player.scaler, slot.frame_width, slot.frame_height,
+                                         AVPixelFormat(frame.format), slot.frame_width,
+                                         slot.frame_height, AV_PIX_FMT_YUV420P, scalerFlags(),
+                                         nullptr, nullptr, nullptr);
+    if (!player.scaler)
+        return false;
+    sws_scale(player.scaler, frame.data, frame.linesize, 0, slot.frame_height, planes, pitches);
+    return true;
+}
+
+// One decoded picture into the ring.
+Step queuePicture(PlayerState& player, AVFrame& frame)
+{
+    schedulerules::TimestampFaults faults{player.bad_pts_count, player.bad_dts_count,
+                                          player.last_pts_seen, player.last_dts_seen};
+    const int64_t timestamp = schedulerules::chooseTimestamp(faults, frame.pts, frame.pkt_dts);
+    player.bad_pts_count = faults.badPts;
+    player.bad_dts_count = faults.badDts;
+    player.last_pts_seen = faults.lastPts;
+    player.last_dts_seen = faults.lastDts;
+
+    float ratio;
+    {
+        FrameLock hold(player);
+        ratio = player.skip_ratio;
+    }
+    if (!schedulerules::passesPacing(player.skip_counter, ratio))
+        return Step::Next;
+
+    const double t = pictureTime(player, frame, timestamp);
+    if (!waitForFreeSlot(player))
+        return Step::End;
+    FrameSlot& slot = player.frame_slots[player.frame_write];
+    if (!ensureOverlay(player, slot, frame))
+        return Step::End;
+    if (!slot.overlay)
+        return Step::Next;  // no overlay was made: the next picture asks again
+
+    SDL_LockYUVOverlay(slot.overlay);
+    if (g_frameWanted == 1)
+        updatePreviewImage(player, frame);
+    const bool converted = convertIntoOverlay(player, slot, frame);
+    SDL_UnlockYUVOverlay(slot.overlay);
+    if (!converted) {
+        showWorkerBox(player, "Cannot initialize the conversion context\n", &player.video_packets.aborted);
+        pushPlayerEvent(player, PlayerFailed);
+        return Step::End;
+    }
+
+    slot.frame_pts = t;
+    player.frame_write = (player.frame_write + 1) % kFrameSlots;
+    FrameLock hold(player);
+    computeTargetClock(player, slot);
+    player.frame_slot_count += 1;
+    return Step::Next;
+}
+
+}  // namespace
+
+void computeTargetClock(PlayerState& player, FrameSlot& slot)
+{
+    double delay = schedulerules::pictureDelay(slot.frame_pts, player.prev_frame_pts,
+                                               player.prev_frame_delay);
+    if (player.audio_av_stream)
+        delay = schedulerules::syncedDelay(delay, videoClock(player) - referenceClock(player));
+    player.frame_due_time += delay;
+    slot.target_clock = player.frame_due_time;
+}
+
+void updatePreviewImage(PlayerState& player, const AVFrame& frame)
+{
+    const int w = frame.width;
+    const int h = frame.height;
+    player.preview_scaler =
+        sws_getCachedContext(player.preview_scaler, w, h, AVPixelFormat(frame.format), w, h,
+                             AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!player.preview_scaler) {
+        std::fputs("Cannot initialize the conversion context!\n Can't snap picture!", stdout);
+        g_snapshotRequested = 0;
+        return;
+    }
+    {
+        // Converted straight into the shown picture: a copy of a large picture
+        // costs more than the paint's short wait for the lock.
+        QMutexLocker hold(&g_previewImageLock);
+        if (g_previewImage.isNull() || g_previewImage.width() != w || g_previewImage.height() != h)
+            g_previewImage = QImage(w, h, QImage::Format_RGB888);
+        uint8_t* planes[4] = {g_previewImage.bits(), nullptr, nullptr, nullptr};
+        int lineSizes[4] = {int(g_previewImage.bytesPerLine()), 0, 0, 0};
+        sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+    }
+    saveRequestedSnapshot();
+}
+
+int videoDecodeThread(void* opaque)
+{
+    auto& player = *static_cast<PlayerState*>(opaque);
+    AVCodecContext* decoder = player.video_decoder;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = nullptr;
+    bool running = true;
+    while (running) {
+        while (player.is_paused && !aborted(player))
+            SDL_Delay(kPausePollMs);
+        if (popPacket(player.video_packets, &packet) < 0)
+            break;
+        if (isFlushPacket(packet)) {
+            flushVideo(player);
+            packet = nullptr;
+            continue;
+        }
+        // The empty packet at the end drains the decoder; sending it again once
+        // drained gives AVERROR_EOF, which is no error.
+        const int sent = avcodec_send_packet(decoder, packet->size == 0 ? nullptr : packet);
+        releasePacket(packet);
+        if (sent < 0 && sent != AVERROR_EOF)
+            continue;
+        while (running && avcodec_receive_frame(decoder, frame) == 0) {
+            running = queuePicture(player, *frame) == Step::Next;
+            av_frame_unref(frame);
+        }
+    }
+    av_frame_free(&frame);
+    return 0;
+}

@@ -1,0 +1,104 @@
+// What the audio device receives, written to a file by SDL's disk driver: the
+// samples' rate, channel count and pitch.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "mainwindow/sharedwindow.h"
+#include "player/playerglobals.h"
+#include "player/playershutdown.h"
+#include "support/testsupport.h"
+
+using testsupport::Clip;
+
+namespace {
+
+constexpr double kTone = 440.0;
+
+// Zero crossings a second of one channel, over the span where the tone sounds.
+double crossingsPerSecond(const std::vector<int16_t>& samples, int channels, int channel,
+                          int rate)
+{
+    constexpr int kQuiet = 200;
+    long first = -1;
+    long last = -1;
+    const long frames = long(samples.size()) / channels;
+    for (long i = 0; i < frames; ++i) {
+        if (std::abs(samples[i * channels + channel]) > kQuiet) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0 || last <= first)
+        return 0;
+    int crossings = 0;
+    for (long i = first + 1; i <= last; ++i) {
+        const int a = samples[(i - 1) * channels + channel];
+        const int b = samples[i * channels + channel];
+        crossings += (a < 0) != (b < 0) ? 1 : 0;
+    }
+    return crossings / (double(last - first) / rate);
+}
+
+TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char* name;
+        Clip kind;
+        int rate;
+        int channels;
+    } clips[] = {
+        {"mono.ts", Clip::Ac3TsMono, 32000, 1},
+        {"stereo.ts", Clip::Ac3TsStereo, 48000, 2},
+        {"surround.ts", Clip::Ac3Ts51, 48000, 2},
+    };
+    MainWindow& window = sharedwindow::window();
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const QString path = folder.filePath(clip.name);
+        ASSERT_TRUE(testsupport::makeClip(clip.kind, path, 2.0));
+        const QString raw = path + ".raw";
+        qputenv("SDL_DISKAUDIOFILE", raw.toLocal8Bit());
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        window.playFile(path);
+        EXPECT_EQ(g_playbackFinished, 1);
+        stopCurrentPlayer();  // closing the device closes the file
+
+        QFile file(raw);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::vector<int16_t> samples(size_t(bytes.size()) / 2);
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        const double seconds = double(samples.size()) / clip.channels / clip.rate;
+        EXPECT_GT(seconds, 1.8);
+        EXPECT_LT(seconds, 3.5);
+        for (int channel = 0; channel < clip.channels; ++channel) {
+            const double rate = crossingsPerSecond(samples, clip.channels, channel, clip.rate);
+            EXPECT_NEAR(rate, 2 * kTone, 0.1 * 2 * kTone) << "channel " << channel;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // SDL reads its audio driver when the window starts it; the write delay keeps
+    // the file's pace near real time.
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIODELAY", "21");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

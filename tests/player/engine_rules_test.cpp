@@ -1,0 +1,294 @@
+// Queues, clocks, requests and the video path's decisions, without threads of the
+// player or a window.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "player/packetfifo.h"
+#include "player/playerclock.h"
+#include "player/playerstate.h"
+#include "player/schedulerules.h"
+
+namespace {
+
+AVPacket* payloadPacket(int size)
+{
+    AVPacket* packet = av_packet_alloc();
+    av_new_packet(packet, size);
+    std::memset(packet->data, 7, size);
+    return packet;
+}
+
+struct Queue : testing::Test
+{
+    PacketFifo queue;
+    void SetUp() override
+    {
+        initFlushPacket();
+        initPacketFifo(queue);
+    }
+    void TearDown() override { destroyPacketFifo(queue); }
+};
+
+TEST_F(Queue, NewQueueHoldsOnlyTheFlushPacketAndChargesEachPacket)
+{
+    EXPECT_EQ(queue.packet_count, 1);
+    EXPECT_EQ(queue.byte_size, 72);
+
+    AVPacket* packet = payloadPacket(100);
+    ASSERT_EQ(pushPacket(queue, packet), 0);
+    av_packet_free(&packet);
+    EXPECT_EQ(queue.packet_count, 2);
+    EXPECT_EQ(queue.byte_size, 72 + 100 + 72);
+
+    AVPacket* out = nullptr;
+    ASSERT_EQ(popPacket(queue, &out), 1);
+    EXPECT_EQ(out, &g_flushPacket);  // the very marker, not a copy
+    EXPECT_TRUE(isFlushPacket(out));
+    releasePacket(out);
+    EXPECT_STREQ(reinterpret_cast<const char*>(g_flushPacket.data), "FLUSH");
+    EXPECT_EQ(queue.byte_size, 172);
+
+    ASSERT_EQ(popPacket(queue, &out), 1);
+    EXPECT_FALSE(isFlushPacket(out));
+    EXPECT_EQ(out->size, 100);
+    EXPECT_EQ(out->data[99], 7);
+    releasePacket(out);
+    EXPECT_EQ(queue.packet_count, 0);
+    EXPECT_EQ(queue.byte_size, 0);
+}
+
+TEST_F(Queue, PushedPacketOwnsItsPayloadEvenWhenTheSenderDidNot)
+{
+    uint8_t borrowed[16] = {1, 2, 3};
+    AVPacket* packet = av_packet_alloc();
+    packet->data = borrowed;
+    packet->size = sizeof borrowed;
+    ASSERT_EQ(pushPacket(queue, packet), 0);
+    av_packet_free(&packet);
+    borrowed[0] = 9;
+
+    AVPacket* out = nullptr;
+    popPacket(queue, &out);
+    releasePacket(out);
+    popPacket(queue, &out);
+    EXPECT_NE(out->data, borrowed);
+    EXPECT_EQ(out->data[0], 1);
+    releasePacket(out);
+}
+
+TEST_F(Queue, AbortedQueuePopsMinusOneAtOnceAndClearKeepsTheAbort)
+{
+    abortPacketFifo(queue);
+    AVPacket* out = nullptr;
+    EXPECT_EQ(popPacket(queue, &out), -1);  // the flush packet is still queued
+    clearPacketFifo(queue);
+    EXPECT_EQ(queue.byte_size, 0);
+    EXPECT_EQ(queue.aborted, 1);
+    EXPECT_EQ(popPacket(queue, &out), -1);
+}
+
+TEST_F(Queue, AbortWakesAConsumerBlockedOnAnEmptyQueue)
+{
+    AVPacket* out = nullptr;
+    popPacket(queue, &out);  // takes the flush packet; the queue is empty now
+    std::atomic<int> result{0};
+    std::thread consumer([&] {
+        AVPacket* packet = nullptr;
+        result = popPacket(queue, &packet);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 100)
+        std::this_thread::yield();
+    EXPECT_EQ(result, 0);  // still waiting
+    abortPacketFifo(queue);
+    consumer.join();
+    EXPECT_EQ(result, -1);
+}
+
+struct Clocks : testing::Test
+{
+    PlayerState player;
+};
+
+TEST_F(Clocks, PausedVideoClockStandsAndResumeDependsOnWhetherReadingPaused)
+{
+    player.shown_pts = 5.0;
+    player.shown_pts_drift = 5.0 - wallSeconds();
+    togglePlayerPause(player);
+    const double frozen = videoClock(player);
+    EXPECT_DOUBLE_EQ(frozen, 5.0);
+    const double pausedAt = wallSeconds();
+    while (wallSeconds() - pausedAt < 0.2)
+        std::this_thread::yield();
+    EXPECT_DOUBLE_EQ(videoClock(player), frozen);
+
+    // A local file cannot pause its reading: the clock goes on from where it stood.
+    PlayerState local;
+    local.shown_pts = 5.0;
+    local.shown_pts_drift = 5.0 - pausedAt;
+    local.is_paused = 1;
+    local.read_pause_result = AVERROR(ENOSYS);
+    togglePlayerPause(local);
+    EXPECT_NEAR(videoClock(local), 5.0, 0.05);
+
+    // A reading that paused (or a pause not acted on yet, result 0) jumps on.
+    player.read_pause_result = 0;
+    togglePlayerPause(player);
+    EXPECT_EQ(player.is_paused, 0);
+    EXPECT_NEAR(videoClock(player), 5.2, 0.05);
+}
+
+TEST_F(Clocks, ReferenceIsTheVideoClockWithoutSound)
+{
+    player.shown_pts_drift = 3.0 - wallSeconds();
+    EXPECT_NEAR(referenceClock(player), videoClock(player), 0.01);
+}
+
+TEST_F(Clocks, AudioClockCountsUnplayedBytesAtTheDeviceFormat)
+{
+    AVStream stream{};
+    player.audio_av_stream = &stream;
+    player.audio_pts_clock = 10.0;
+    // A six-channel decoder on a stereo device at 48 kHz: 192000 bytes a second.
+    player.audio_device_channels = 2;
+    player.audio_device_rate = 48000;
+    player.out_size = 19200;
+    player.out_pos = 0;
+    EXPECT_DOUBLE_EQ(audioClock(player), 10.0 - 0.1);
+    player.out_pos = 19200;
+    EXPECT_DOUBLE_EQ(audioClock(player), 10.0);
+    EXPECT_DOUBLE_EQ(referenceClock(player), 10.0);
+}
+
+TEST_F(Clocks, SecondSeekBeforeTheFirstIsCarriedOutIsDropped)
+{
+    requestSeek(player, 1500000);
+    requestSeek(player, 2500000);
+    EXPECT_EQ(player.seek_pending, 1);
+    EXPECT_EQ(player.seek_target_us, 1500000);
+    player.seek_pending = 0;
+    requestSeek(player, 2500000);
+    EXPECT_EQ(player.seek_target_us, 2500000);
+}
+
+using namespace schedulerules;
+
+TEST(TimestampChoice, PictureTimeOnlyWhenItFaultsLessOrThereIsNoDts)
+{
+    constexpr int64_t none = kNoTimestamp;
+    const struct
+    {
+        TimestampFaults before;
+        int64_t pts, dts, chosen;
+    } cases[] = {
+        {{0, 0, none, none}, 40, 40, 40},   // equal counts: the dts
+        {{0, 0, none, none}, 80, 40, 40},
+        {{0, 0, none, none}, 80, none, 80}, // no dts: the picture's time
+        {{0, 3, none, none}, 80, 40, 80},   // dts faulted more often
+        {{0, 0, none, none}, none, none, 0},
+        {{0, 0, 100, 100}, 90, 120, 120},   // pts stepped back: counted
+    };
+    for (const auto& c : cases) {
+        TimestampFaults faults = c.before;
+        EXPECT_EQ(chooseTimestamp(faults, c.pts, c.dts), c.chosen) << c.pts << " " << c.dts;
+    }
+    TimestampFaults faults{0, 0, 100, 50};
+    chooseTimestamp(faults, 90, 50);
+    EXPECT_EQ(faults.badPts, 1);
+    EXPECT_EQ(faults.badDts, 1);
+    EXPECT_EQ(faults.lastPts, 90);
+}
+
+TEST(Pacing, RatioOneAndAHalfKeepsTwoOfEveryThree)
+{
+    float counter = 0;
+    std::string pattern;
+    for (int i = 0; i < 6; ++i)
+        pattern += passesPacing(counter, 1.5f) ? 'k' : 'd';
+    EXPECT_EQ(pattern, "dkkdkk");
+    counter = 0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(passesPacing(counter, 0.95f));
+    EXPECT_FLOAT_EQ(decayedRatio(2.0f), 1.9f);
+    EXPECT_FLOAT_EQ(decayedRatio(0.96f), 0.95f);
+}
+
+TEST(Delay, ImplausibleGapsReuseThePreviousDelay)
+{
+    const struct
+    {
+        double prevPts, prevDelay, pts, delay;
+    } cases[] = {
+        {1.00, 0.04, 1.25, 0.25},
+        {1.00, 0.04, 1.00, 0.04},   // equal
+        {1.00, 0.04, 0.50, 0.04},   // backwards
+        {1.00, 0.04, 11.0, 0.04},   // 10 s jump
+        {9223372036854775808.0, 0, 0.0, 0},  // first after a flush
+    };
+    for (const auto& c : cases) {
+        double prevPts = c.prevPts, prevDelay = c.prevDelay;
+        EXPECT_DOUBLE_EQ(pictureDelay(c.pts, prevPts, prevDelay), c.delay) << c.pts;
+        EXPECT_DOUBLE_EQ(prevPts, c.pts);
+    }
+}
+
+TEST(Sync, VideoBehindIsDueAtOnceAheadHoldsTwiceFarApartIsLeft)
+{
+    const struct
+    {
+        double delay, diff, result;
+    } cases[] = {
+        {0.04, 0.0, 0.04},   {0.04, -0.05, 0.0}, {0.04, 0.05, 0.08}, {0.04, 0.03, 0.04},
+        {0.0, -0.01, 0.0},   {0.0, 0.005, 0.0},  {0.04, -12, 0.04},  {0.04, 10.0, 0.04},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(syncedDelay(c.delay, c.diff), c.result) << c.delay << " " << c.diff;
+}
+
+TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGrace)
+{
+    using A = TickAction;
+    const struct
+    {
+        double now, target, next;
+        int queued;
+        A action;
+    } cases[] = {
+        {1.0, 1.5, 2.0, 1, A::Wait}, {1.6, 1.5, 2.0, 1, A::Show}, {2.2, 1.5, 2.0, 1, A::Show},
+        {2.6, 1.5, 2.0, 1, A::Drop}, {2.2, 1.5, 2.0, 2, A::Drop}, {1.9, 1.5, 2.0, 2, A::Show},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decideTick(c.now, c.target, c.next, c.queued), c.action) << c.now;
+}
+
+TEST(EndOfPlayback, OnlyAfterTheEndOfTheInputWithBothQueuesEmpty)
+{
+    EXPECT_TRUE(playbackEnded(0, 0, true));
+    EXPECT_FALSE(playbackEnded(0, 0, false));  // between a flush and the next packets
+    EXPECT_FALSE(playbackEnded(72, 0, true));  // a queue holding only the flush packet
+    EXPECT_FALSE(playbackEnded(0, 500, true));
+}
+
+TEST(Position, FollowsTheVideoWhenTheAudioRunsMoreThanASecondAhead)
+{
+    EXPECT_DOUBLE_EQ(playbackPosition(true, true, 11.5, 10.0, 11.5), 10.0);
+    EXPECT_DOUBLE_EQ(playbackPosition(true, true, 10.5, 10.0, 10.5), 10.5);
+    EXPECT_DOUBLE_EQ(playbackPosition(true, false, 11.5, 10.0, 11.5), 11.5);
+    EXPECT_TRUE(positionDue(0, 5));
+    EXPECT_FALSE(positionDue(1000000, 1029999));
+    EXPECT_TRUE(positionDue(1000000, 1030000));
+    EXPECT_FALSE(positionDue(1000000, 999000));
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// The preview engine driven through the real window under X, on clips made by
+// ffmpeg at test time.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "conversion/fileitem.h"
+#include "mainwindow/sharedwindow.h"
+#include "player/audiooutput.h"
+#include "player/playerclock.h"
+#include "player/playerglobals.h"
+#include "player/playershutdown.h"
+#include "player/playerstate.h"
+#include "support/testsupport.h"
+#include "ui_mainwindow.h"
+
+using testsupport::Clip;
+
+namespace {
+
+constexpr int kWatchdogMs = 30000;
+
+int threadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class Playback : public testing::Test
+{
+protected:
+    static QTemporaryDir* s_clips;
+
+    static void SetUpTestSuite()
+    {
+        s_clips = new QTemporaryDir;
+        const struct
+        {
+            const char* name;
+            Clip kind;
+            double seconds;
+        } clips[] = {
+            {"three.mp4", Clip::VideoWithAudio, 3.0}, {"seek.mp4", Clip::Keyframed, 3.0},
+            {"tone.mp3", Clip::Mp3, 2.0},             {"short.mp4", Clip::VideoWithAudio, 1.0},
+            {"cut.mp4", Clip::Truncated, 2.0},
+        };
+        for (const auto& clip : clips)
+            ASSERT_TRUE(testsupport::makeClip(clip.kind, clipPath(clip.name), clip.seconds));
+        sharedwindow::window().show();
+    }
+
+    static void TearDownTestSuite()
+    {
+        stopCurrentPlayer();
+        delete s_clips;
+        s_clips = nullptr;
+    }
+
+    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
+
+    void SetUp() override
+    {
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        g_frameWanted = 1;
+        m_watchdogFired = false;
+    }
+
+    void TearDown() override { stopCurrentPlayer(); }
+
+    MainWindow& window() { return sharedwindow::window(); }
+
+    // Plays the file; a watchdog ends a playback that does not end by itself.
+    qint64 play(const QString& path)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            m_watchdogFired = true;
+            g_playerStopRequested = 1;
+        });
+        watchdog.start(kWatchdogMs);
+        QElapsedTimer clock;
+        clock.start();
+        window().playFile(path);
+        return clock.elapsed();
+    }
+
+    // Runs action once, ms after the next playback starts.
+    static void after(int ms, std::function<void()> action)
+    {
+        QTimer::singleShot(ms, action);
+    }
+
+    bool m_watchdogFired = false;
+};
+
+QTemporaryDir* Playback::s_clips = nullptr;
+
+TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
+{
+    int ticks = 0;
+    QTimer windowTimer;
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] { ++ticks; });
+    windowTimer.start(100);
+    double midPosition = -1;
+    after(1500, [&] { midPosition = g_playPosition; });
+
+    const qint64 ms = play(clipPath("three.mp4"));
+
+    EXPECT_FALSE(m_watchdogFired);
+    EXPECT_EQ(g_playbackFinished, 1);
+    EXPECT_GE(ms, 2700);
+    EXPECT_LT(ms, 6000);
+    EXPECT_GE(ticks, 20);
+    EXPECT_NEAR(midPosition, 1.5, 0.6);
+    EXPECT_NEAR(g_playPosition, 3.0, 0.35);
+    QMutexLocker hold(&g_previewImageLock);
+    EXPECT_EQ(g_previewImage.size(), QSize(320, 240));
+}
+
+TEST_F(Playback, PlayShowsThePlayingLookAndPlaysTheCurrentRowsInput)
+{
+    Ui::MainWindow* ui = window().form();
+    QTreeWidget* list = ui->treeWidget;
+    auto* row = new QTreeWidgetItem(QStringList{"", "short.mp4"});
+    row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                 QStringList{"-y", "-i", clipPath("short.mp4"), "out.avi"});
+    list->addTopLevelItem(row);
+    list->setCurrentItem(row);
+    g_playbackFinished = 0;
+    g_playerStopRequested = 0;
+
+    window().on_PlayButton_clicked();
+
+    EXPECT_EQ(g_playbackFinished, 1);
+    EXPECT_NE(g_currentPlayer, nullptr);
+    EXPECT_NEAR(g_playPosition, 1.0, 0.35);
+    EXPECT_FALSE(ui->PlayButton->isVisible());
+    EXPECT_TRUE(ui->PauseButton->isVisible());
+    EXPECT_TRUE(ui->StopButton->isEnabled());
+    EXPECT_TRUE(ui->captureButton->isEnabled());
+    EXPECT_TRUE(ui->widgetTryMovie->isEnabled());
+    delete row;
+}
+
+TEST_F(Playback, SeekLandsNearItsTarget)
+{
+    // The first position written after the seek, whatever the seek's own latency.
+    double landed = -1;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (landed < 0 && g_playPosition > 1.0)
+            landed = g_playPosition;
+    });
+    after(400, [&] {
+        requestSeek(*g_currentPlayer, 1500000);
+        sampler.start(5);
+    });
+    after(1400, [] { g_playerStopRequested = 1; });
+    play(clipPath("seek.mp4"));
+    EXPECT_NEAR(landed, 1.5, 0.3);
+}
+
+TEST_F(Playback, AudioOnlyFilePlaysInSpectrumMode)
+{
+    int mode = -1;
+    bool sound = false;
+    after(500, [&] {
+        mode = g_currentPlayer->visual_mode;
+        sound = g_currentPlayer->audio_av_stream != nullptr && g_audioCallbackTime > 0;
+    });
+    const qint64 ms = play(clipPath("tone.mp3"));
+    EXPECT_FALSE(m_watchdogFired);
+    EXPECT_EQ(mode, VisualSpectrum);
+    EXPECT_TRUE(sound);
+    EXPECT_GE(ms, 1700);
+    EXPECT_NEAR(g_playPosition, 2.0, 0.35);
+}
+
+TEST_F(Playback, NestedPlayAndRepeatedStopsLeaveNoThreadBehind)
+{
+    play(clipPath("short.mp4"));  // warms up whatever the toolkit starts once
+    stopCurrentPlayer();
+    const int before = threadCount();
+
+    g_playbackFinished = 0;
+    bool innerReturned = false;
+    after(300, [&] {
+        window().playFile(clipPath("short.mp4"));
+        innerReturned = true;
+    });
+    play(clipPath("three.mp4"));
+    EXPECT_TRUE(innerReturned);
+    EXPECT_FALSE(m_watchdogFired);
+    stopCurrentPlayer();
+
+    for (int round = 0; round < 10; ++round) {
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        after(100 + 20 * round, [] { g_playerStopRequested = 1; });
+        play(clipPath("three.mp4"));
+        stopCurrentPlayer();
+    }
+    EXPECT_EQ(g_currentPlayer, nullptr);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= before; }, 5000))
+        << threadCount() << " threads, " << before << " before";
+}
+
+TEST_F(Playback, ClosingTheAudioReturnsDuringAndAfterPlayback)
+{
+    qint64 closeMs = -1;
+    after(500, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        closePlayerAudio();
+        closeMs = clock.elapsed();
+        g_playerStopRequested = 1;
+    });
+    play(clipPath("three.mp4"));
+    EXPECT_GE(closeMs, 0);
+    EXPECT_LT(closeMs, 2000);
+
+    // At the end the audio callback waits for a packet that never comes.
+    stopCurrentPlayer();
+    g_playerStopRequested = 0;
+    g_playbackFinished = 0;
+    play(clipPath("short.mp4"));
+    ASSERT_EQ(g_playbackFinished, 1);
+    QElapsedTimer clock;
+    clock.start();
+    closePlayerAudio();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(Playback, BadInputsTellTheUserOrPlayWhatTheyCanAndTheWindowLivesOn)
+{
+    QTreeWidget* list = window().form()->treeWidget;
+    auto* row = new QTreeWidgetItem(QStringList{"", "keep me"});
+    list->addTopLevelItem(row);
+    const int rows = list->topLevelItemCount();
+
+    QFile(clipPath("empty.mp4")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(testsupport::makeClip(Clip::TextAsMp4, clipPath("text.mp4")));
+    QFile noise(clipPath("noise.mp4"));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 64 * 1024; ++i) {
+        const char byte = char(QRandomGenerator::global()->bounded(256));
+        noise.write(&byte, 1);
+    }
+    noise.close();
+
+    enum Expect { Box, Either };
+    const struct
+    {
+        const char* name;
+        Expect expect;
+    } inputs[] = {
+        {"vanished.mp4", Box}, {"empty.mp4", Box}, {"text.mp4", Box},
+        {"noise.mp4", Either}, {"cut.mp4", Either},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        const QString path = clipPath(input.name);
+        QString text;
+        auto shown = testsupport::onNextModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                text = box->text();
+            modal->close();
+        });
+        play(path);
+        EXPECT_FALSE(m_watchdogFired);
+        if (input.expect == Box || *shown) {
+            EXPECT_TRUE(*shown);
+            EXPECT_TRUE(text.startsWith(path + ": ")) << text.toStdString();
+            EXPECT_TRUE(text.endsWith("\n"));
+        }
+        // A failed file leaves no player; one that played what it could does.
+        if (*shown && input.expect == Box)
+            EXPECT_EQ(g_currentPlayer, nullptr);
+        stopCurrentPlayer();
+        testsupport::spinUntil([&] { return !QApplication::activeModalWidget(); }, 5000);
+    }
+    EXPECT_EQ(list->topLevelItemCount(), rows);
+    EXPECT_TRUE(window().isVisible());
+    delete row;
+}
+
+TEST_F(Playback, NameWithForeignLettersBlanksAndQuotePlays)
+{
+    const QString odd = clipPath(QString::fromUtf8("Ünïcödé clip \"ß\" ёж.mp4"));
+    ASSERT_TRUE(QFile::copy(clipPath("short.mp4"), odd));
+    bool boxed = false;
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        boxed = true;
+        modal->close();
+    }, 3000);
+    play(odd);
+    EXPECT_FALSE(boxed);
+    EXPECT_FALSE(m_watchdogFired);
+    EXPECT_EQ(g_playbackFinished, 1);
+    EXPECT_NEAR(g_playPosition, 1.0, 0.35);
+}
+
+TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProcessCleanly)
+{
+    testsupport::StageCopy stage;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(stage.path());
+    child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(30000)) << child.readAll().toStdString();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("closing with blank picture")) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(stage.filePath(kBlankPictureFile)));
+}
+
+}  // namespace
