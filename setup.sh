@@ -14,7 +14,7 @@ packages=(
   libsdl1.2-dev ffmpeg fontconfig fonts-dejavu-core fonts-arphic-uming
 )
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick procps)
+  packages+=(libgtest-dev libxcb1-dev xvfb xauth x11-utils xdotool imagemagick procps)
 fi
 
 missing=()
@@ -48,8 +48,9 @@ case "$mode" in
     export ZELMO_POWEROFF_COMMAND="$PWD/tests/support/poweroff-recorder"
     export ZELMO_POWEROFF_LOG="$home/poweroff.log"
     # A random first display number keeps parallel test runs on one machine
-    # from racing for the same free display.
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" \
+    # from racing for the same free display; without -noreset the server resets
+    # whenever its last client leaves and refuses a test that connects meanwhile.
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -noreset" \
       ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600 "$@"
     ;;
   *)

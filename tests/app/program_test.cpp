@@ -131,6 +131,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     g_key = testsupport::uniqueInstanceKey();
+    testsupport::waitForDisplay();
     SingleApplication app(argc, argv, g_key);
     g_app = &app;
     return RUN_ALL_TESTS();

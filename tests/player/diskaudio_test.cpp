@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIODELAY", "21");
     qputenv("QT_QPA_PLATFORM", "xcb");
+    testsupport::waitForDisplay();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

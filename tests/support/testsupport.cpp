@@ -17,8 +17,23 @@
 
 #include <csignal>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace testsupport {
+
+void waitForDisplay()
+{
+    constexpr int kAttempts = 100;
+    constexpr useconds_t kPauseUs = 100000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool connected = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (connected)
+            return;
+        usleep(kPauseUs);
+    }
+}
 
 QString stageDir()
 {

@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+// Waits (boundedly) until the X display accepts a connection: under a burst of test
+// processes the virtual server can refuse one for a moment, and QApplication aborts.
+void waitForDisplay();
+
 QString stageDir();
 
 // A private copy of the run folder, so a test may change files and run the
