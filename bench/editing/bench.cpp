@@ -35,6 +35,8 @@
 #include "editdialog.h"
 #include "jobplan.h"
 #include "mainwindow/windowaccess.h"
+#include "pairedtiming.h"
+#include "plainffmpeg.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -180,18 +182,6 @@ bool installReplyingHelper(const QString& stage)
     return helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-double plainSeconds(const QStringList& args)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", args);
-    ffmpeg.waitForFinished(-1);
-    if (ffmpeg.exitCode() != 0)
-        std::fprintf(stderr, "plain ffmpeg failed\n");
-    return clock.elapsed() / 1000.0;
-}
-
 void conversionFigure(const QString& work)
 {
     const QString clip = work + "/clip.mp4";
@@ -245,8 +235,7 @@ void conversionFigure(const QString& work)
     for (const std::string& arg : plan.ffmpegArgs)
         plain << QString::fromStdString(arg);
 
-    Figure figure;
-    for (int i = 0; i < kWarmUp + kPairs; ++i) {
+    const auto throughWindow = [&] {
         row->setCheckState(CheckColumn, Qt::Checked);
         QElapsedTimer clock;
         clock.start();
@@ -255,16 +244,15 @@ void conversionFigure(const QString& work)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(500);
         }
-        const double ours = clock.elapsed() / 1000.0;
+        const double seconds = clock.elapsed() / 1000.0;
         if (row->data(StatusColumn, FileItemRoles::StatusWordRole).toString() != "finished")
             std::fprintf(stderr, "the window's job did not finish\n");
-        const double peer = plainSeconds(plain);
-        if (i < kWarmUp)
-            continue;
-        figure.ratios.push_back(ours / peer);
-        std::printf("  window %.3f s   ffmpeg %.3f s\n", ours, peer);
-    }
-    figure.print("(b) edited conversion / ffmpeg:", 1.05);
+        return seconds;
+    };
+    const bench::PairedFigures figures = bench::timePairs(
+        kPairs, throughWindow, [&] { return bench::plainSeconds(plain); });
+    bench::printFigures("(b) edited conversion (crop, trim, brightness, watermark)", "window",
+                        "plain ffmpeg", figures, "<= 1.05");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "jobplan.h"
 #include "mainwindow/windowaccess.h"
 #include "pairedtiming.h"
+#include "plainffmpeg.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -34,18 +35,6 @@ namespace {
 constexpr int kMp4Format = 2;
 constexpr int kH264 = 1;
 constexpr int kPollMs = 5;
-
-double plainSeconds(const QStringList& args)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", args);
-    ffmpeg.waitForFinished(-1);
-    if (ffmpeg.exitCode() != 0)
-        std::fprintf(stderr, "plain ffmpeg failed\n");
-    return clock.elapsed() / 1000.0;
-}
 
 // What encwork would give ffmpeg for the row's started list.
 QStringList plainArgsFor(QTreeWidgetItem* row, const QString& stage)
@@ -141,7 +130,7 @@ int main(int argc, char** argv)
         if (plain.isEmpty())
             return 1;
         const bench::PairedFigures figures = bench::timePairs(
-            pairs, [&] { return throughWindow(index); }, [&] { return plainSeconds(plain); });
+            pairs, [&] { return throughWindow(index); }, [&] { return bench::plainSeconds(plain); });
         bench::printFigures(titles[index], "through the window:", "plain ffmpeg:", figures,
                             "<= 1.05");
     }

@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "avsscript.h"
+#include "catalogue.h"
 #include "codectables.h"
 #include "conversion/fileitem.h"
 #include "conversion/probeinfo.h"
@@ -55,6 +56,16 @@ enum { SaturationEntry, BrightnessEntry, ContrastEntry, InputEntry, ScriptEntry,
 ProfileCombos SettingCombos::profileCombos() const
 {
     return {vcodec, vsize, vbitrate, vframeRate, acodec, asampleRate, abitrate, achannels};
+}
+
+void SettingCombos::showVideoChoicesFor(int category) const
+{
+    vaspect->clear();
+    const bool video = category != ProfileCatalogue::kGeneralAudio;
+    if (video)
+        vaspect->addItems(ProfileCatalogue::aspectChoices());
+    for (QComboBox* combo : {vaspect, vbitrate, vcodec, vframeRate, vsize})
+        combo->setEnabled(video);
 }
 
 EncoderArgs::Choices SettingCombos::choices() const

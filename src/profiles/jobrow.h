@@ -30,6 +30,9 @@ struct SettingCombos
 
     ProfileCombos profileCombos() const;
     EncoderArgs::Choices choices() const;
+    // A category's format was chosen: the aspect list anew, and the video choices
+    // only where the category has video.
+    void showVideoChoicesFor(int category) const;
 };
 
 // What the first script of a row names besides its media.

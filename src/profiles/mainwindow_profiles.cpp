@@ -145,12 +145,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
         m_probeInfo.outputFormat = QString::fromLatin1(entry->outputWord);
     }
 
-    ui->Vaspect->clear();
-    const bool video = category != ProfileCatalogue::kGeneralAudio;
-    if (video)
-        ui->Vaspect->addItems(ProfileCatalogue::aspectChoices());
-    for (QComboBox* combo : {ui->Vaspect, ui->VBitrate, ui->Vcodec, ui->VframeRate, ui->VSize})
-        combo->setEnabled(video);
+    settingCombos().showVideoChoicesFor(category);
 
     if (ui->treeWidget->topLevelItemCount() > 0) {
         const int rowIndex = ui->treeWidget->currentIndex().row();

@@ -225,12 +225,7 @@ void settingDialog::on_ProfileDetails_activated(int index)
         }
     }
 
-    ui->Vaspect->clear();
-    const bool video = category != ProfileCatalogue::kGeneralAudio;
-    if (video)
-        ui->Vaspect->addItems(ProfileCatalogue::aspectChoices());
-    for (QComboBox* combo : {ui->Vaspect, ui->VBitrate, ui->Vcodec, ui->VframeRate, ui->VSize})
-        combo->setEnabled(video);
+    settingCombos().showVideoChoicesFor(category);
 
     storeIndex(JobRow::FormatEntry, ui->ProfileDetails->currentIndex());
     on_AChannels_activated(ui->AChannels->currentIndex());
