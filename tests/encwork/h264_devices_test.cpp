@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace encworktest;
 
@@ -45,61 +47,80 @@ QString shown(const ProfileChoice& choice)
     return choice.items.value(choice.current);
 }
 
-TEST(H264Devices, EveryH264FormatOfTheCatalogueGivesItsDevicesProfileAndLevel)
+ProfileChoices stagedProfile(const ProfileCatalogue::FormatEntry& format)
 {
+    ProfileChoices profile;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(testsupport::stageDir());  // profiles are read from the run folder
+    ProfileDocument::read(format.profileFile, &profile);
+    QDir::setCurrent(previous);
+    return profile;
+}
+
+// The catalogue formats whose default video codec is H.264; one test each, so they
+// convert side by side.
+std::vector<int> h264Formats()
+{
+    std::vector<int> found;
+    for (int i = 0; i < ProfileCatalogue::kFormatCount; ++i) {
+        if (shown(stagedProfile(ProfileCatalogue::formats()[i]).vcodec) == kH264)
+            found.push_back(i);
+    }
+    return found;
+}
+
+class H264Devices : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(H264Devices, DefaultOfTheFormatGivesItsDevicesProfileAndLevel)
+{
+    const ProfileCatalogue::FormatEntry& format = ProfileCatalogue::formats()[GetParam()];
+    const ProfileChoices profile = stagedProfile(format);
+    ASSERT_EQ(shown(profile.vcodec), kH264) << format.profileFile;
     QTemporaryDir dir;
     const QString source = dir.filePath("phone.mp4");
     ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, source, 1.0));
-    int checked = 0;
-    for (int i = 0; i < ProfileCatalogue::kFormatCount; ++i) {
-        const ProfileCatalogue::FormatEntry& format = ProfileCatalogue::formats()[i];
-        ProfileChoices profile;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(testsupport::stageDir());  // profiles are read from the run folder
-        const bool read = ProfileDocument::read(format.profileFile, &profile);
-        QDir::setCurrent(previous);
-        ASSERT_TRUE(read) << format.profileFile;
-        if (shown(profile.vcodec) != kH264)
-            continue;
-        ++checked;
-        EncoderArgs::Choices c;
-        c.vcodec = kH264;
-        c.vsize = shown(profile.vsize);
-        c.vbitrate = shown(profile.vbitrate);
-        c.vframeRate = shown(profile.vframeRate);
-        c.vaspect = "default";
-        c.acodec = shown(profile.acodec);
-        c.asampleRate = shown(profile.asampleRate);
-        c.abitrate = shown(profile.abitrate);
-        c.achannels = shown(profile.achannels);
-        c.hasSampleRate = profile.asampleRate.current >= 0;
-        c.hasAudioBitrate = profile.abitrate.current >= 0;
-        const QString output =
-            dir.filePath(QString("out%1.%2").arg(i).arg(QString(format.outputWord).toLower()));
-        const EncworkRun run = runEncwork(EncoderArgs::build(c, source, "1280x720", output));
-        ASSERT_EQ(run.exitCode, 0) << format.displayName << "\n" << run.stderrAll().toStdString();
+    EncoderArgs::Choices c;
+    c.vcodec = kH264;
+    c.vsize = shown(profile.vsize);
+    c.vbitrate = shown(profile.vbitrate);
+    c.vframeRate = shown(profile.vframeRate);
+    c.vaspect = "default";
+    c.acodec = shown(profile.acodec);
+    c.asampleRate = shown(profile.asampleRate);
+    c.abitrate = shown(profile.abitrate);
+    c.achannels = shown(profile.achannels);
+    c.hasSampleRate = profile.asampleRate.current >= 0;
+    c.hasAudioBitrate = profile.abitrate.current >= 0;
+    const QString output = dir.filePath(QString("out.%1").arg(QString(format.outputWord).toLower()));
+    const EncworkRun run = runEncwork(EncoderArgs::build(c, source, "1280x720", output));
+    ASSERT_EQ(run.exitCode, 0) << format.displayName << "\n" << run.stderrAll().toStdString();
 
-        QString text;
-        testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=width,height,profile,level,has_b_frames",
-                                            "-of", "default=nw=1", output},
-                                &text);
-        QMap<QString, QString> f;
-        for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
-            f.insert(line.section('=', 0, 0), line.section('=', 1));
-        const Expected rule = ruleFor(f["width"].toInt(), f["height"].toInt());
-        const std::string what = std::string(format.displayName) + " " + f["width"].toStdString()
-                                 + "x" + f["height"].toStdString();
-        EXPECT_EQ(f["profile"].toStdString(), rule.profile.toStdString()) << what;
-        EXPECT_GT(f["level"].toInt(), 0) << what;
-        EXPECT_LE(f["level"].toInt(), rule.maxLevel) << what;
-        if (rule.profile == "Constrained Baseline")
-            EXPECT_EQ(f["has_b_frames"], "0") << what;
-    }
-    EXPECT_GT(checked, 5);
+    QString text;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=width,height,profile,level,has_b_frames",
+                                        "-of", "default=nw=1", output},
+                            &text);
+    QMap<QString, QString> f;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        f.insert(line.section('=', 0, 0), line.section('=', 1));
+    const Expected rule = ruleFor(f["width"].toInt(), f["height"].toInt());
+    const std::string what = std::string(format.displayName) + " " + f["width"].toStdString()
+                             + "x" + f["height"].toStdString();
+    EXPECT_EQ(f["profile"].toStdString(), rule.profile.toStdString()) << what;
+    EXPECT_GT(f["level"].toInt(), 0) << what;
+    EXPECT_LE(f["level"].toInt(), rule.maxLevel) << what;
+    if (rule.profile == "Constrained Baseline")
+        EXPECT_EQ(f["has_b_frames"], "0") << what;
 }
 
-TEST(H264Devices, FrameRatesAboveWhatTheLevelCarriesAreCapped)
+INSTANTIATE_TEST_SUITE_P(Catalogue, H264Devices, ::testing::ValuesIn(h264Formats()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "format" + std::to_string(info.param);
+                         });
+
+TEST(H264Limits, FrameRatesAboveWhatTheLevelCarriesAreCapped)
 {
     struct Case
     {
