@@ -134,6 +134,7 @@ void readPackets(PlayerState& player)
     AVFormatContext* input = player.format_ctx;
     AVPacket* packet = av_packet_alloc();
     bool eof = false;
+    bool drainQueued = false;
     while (!player.shutting_down) {
         if (player.is_paused != player.demux_seen_paused) {
             player.demux_seen_paused = player.is_paused;
@@ -145,6 +146,7 @@ void readPackets(PlayerState& player)
         if (player.seek_pending) {
             carryOutSeek(player);
             eof = false;
+            drainQueued = false;
         }
         if (queuesFull(player)) {
             SDL_Delay(kIdleWaitMs);
@@ -152,8 +154,10 @@ void readPackets(PlayerState& player)
         }
         if (eof || (input->pb && avio_feof(input->pb))) {
             player.input_ended = 1;
-            // The empty packet drains the pictures the decoder still holds.
-            if (player.video_index >= 0) {
+            // The empty packet drains the pictures the decoder still holds. Once is
+            // enough; a packet queued again and again would keep the end from being seen.
+            if (player.video_index >= 0 && !drainQueued) {
+                drainQueued = true;
                 AVPacket* drain = av_packet_alloc();
                 drain->stream_index = player.video_index;
                 if (pushPacket(player.video_packets, drain) < 0)

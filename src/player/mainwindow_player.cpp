@@ -195,7 +195,9 @@ void MainWindow::scanTimer()
             updateTimeLabel(position);
         }
     }
-    if (g_playbackFinished == 1 && !m_navigating) {
+    // Inside a preview loop the end is left to the loop, which returns within a few
+    // milliseconds: rewinding first would keep it playing the rewound file.
+    if (g_playbackFinished == 1 && !m_navigating && g_playerLoopDepth == 0) {
         g_playbackFinished = 0;
         if (player)
             player->is_paused = 0;

@@ -255,6 +255,8 @@ int MainWindow::playFile(const QString& path)
         return 0;
     }
     requestSeek(*player, kStartSeekUs);
+    ++g_playerLoopDepth;
     runPlayerLoop();
+    --g_playerLoopDepth;
     return 0;
 }
