@@ -379,7 +379,7 @@ void MainWindow::on_actionRemove_del_triggered()
     if (isConverting())
         return;
     QTreeWidget* list = ui->treeWidget;
-    ui->MovieWidget->hide();
+    ui->MovieWidget->setShown(false);
     connectSelectionHandler(false);
     if (list->topLevelItemCount() > 0) {
         const int row = list->currentIndex().row();
@@ -392,15 +392,15 @@ void MainWindow::on_actionRemove_del_triggered()
             stopCurrentPlayer();
     }
     if (list->topLevelItemCount() == 0)
-        ui->MovieWidget->hide();
+        ui->MovieWidget->setShown(false);
     connectSelectionHandler(true);
 }
 
 void MainWindow::on_DelFile_clicked()
 {
-    if (ui->MovieWidget->isVisible()) {
+    if (ui->MovieWidget->isShown()) {
         on_PauseButton_clicked();
-        ui->MovieWidget->hide();
+        ui->MovieWidget->setShown(false);
         ui->widgetTryMovie->setEnabled(false);
         ui->horizontalSlider->setValue(0);
     }
@@ -437,7 +437,7 @@ void MainWindow::clean()
         delete list->takeTopLevelItem(row);
     list->clear();
     connectSelectionHandler(true);
-    ui->MovieWidget->hide();
+    ui->MovieWidget->setShown(false);
     ui->labelShowState->clear();
 }
 
@@ -591,7 +591,7 @@ void MainWindow::moveSelection(int step)
     QTreeWidget* list = ui->treeWidget;
     const int count = list->topLevelItemCount();
     const int target = std::clamp(list->currentIndex().row() + step, 0, std::max(count - 1, 0));
-    ui->MovieWidget->show();
+    ui->MovieWidget->setShown(true);
     ui->widgetTryMovie->setEnabled(true);
     ui->PauseButton->show();
     ui->PlayButton->hide();

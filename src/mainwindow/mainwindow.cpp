@@ -21,6 +21,7 @@
 #include "app/product.h"
 #include "app/settings.h"
 #include "mainwindow/windowrules.h"
+#include "player/framedisplay.h"
 #include "player/playerglobals.h"
 #include "ui_mainwindow.h"
 
@@ -158,6 +159,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
     m_updateTimer.start(11000);
 
     connect(&m_scanTimer, &QTimer::timeout, this, &MainWindow::scanTimer);
+    connect(&m_nowStopTimer, &QTimer::timeout, this, &MainWindow::NowStop);
+    connect(&m_upImageTimer, &QTimer::timeout, this, &MainWindow::upImage);
 
     startSdlInPreview();
     setupFileList();
@@ -292,6 +295,7 @@ void MainWindow::startSdlInPreview()
     g_sdlScreen = SDL_SetVideoMode(ui->MovieWidget->width(), ui->MovieWidget->height(), 0, 0);
     if (!g_sdlScreen)
         failStart("SDL: could not set video mode - exiting!");
+    setSpectrumSurface(ui->MovieWidget);
 }
 
 void MainWindow::setupFileList()

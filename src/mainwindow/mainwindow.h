@@ -228,6 +228,9 @@ private:
     void moveSelection(int step);
     QMenu* listContextMenu(const QPoint& pos);
 
+    // Preview player: "position / duration" under the preview, for a position in seconds.
+    void updateTimeLabel(double position);
+
     // Conversion engine and file list: the edit helper.
     void launchEditHelper(const char* page);
     // Applies the ended helper's reply to the row it was opened for, then unlocks.

@@ -12,6 +12,7 @@ extern "C" {
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 #include "player/schedulerules.h"
+#include "player/subtitledecode.h"
 #include "player/videodecode.h"
 #include "player/workerbox.h"
 
@@ -61,8 +62,8 @@ bool openStreams(PlayerState& player)
     player.refresh_worker = SDL_CreateThread(refreshTicker, &player);
     if (!videoOpen)
         player.visual_mode = VisualSpectrum;
-    // Subtitles are not decoded yet: their stream stays discarded.
-    (void)subtitle;
+    if (subtitle >= 0)
+        openStreamDecoder(player, subtitle);
 
     if (player.video_index < 0 && player.audio_index < 0) {
         showWorkerBox(player, QString("%1: could not open codecs\n").arg(pathText(player)));
@@ -92,6 +93,9 @@ bool openInput(PlayerState& player)
     }
     if (input->pb)
         input->pb->eof_reached = 0;
+    player.input_start_us = input->start_time;
+    player.input_duration_us = input->duration;
+    player.input_open = 1;
     return openStreams(player);
 }
 
@@ -130,6 +134,7 @@ void readPackets(PlayerState& player)
     AVFormatContext* input = player.format_ctx;
     AVPacket* packet = av_packet_alloc();
     bool eof = false;
+    bool drainQueued = false;
     while (!player.shutting_down) {
         if (player.is_paused != player.demux_seen_paused) {
             player.demux_seen_paused = player.is_paused;
@@ -141,6 +146,7 @@ void readPackets(PlayerState& player)
         if (player.seek_pending) {
             carryOutSeek(player);
             eof = false;
+            drainQueued = false;
         }
         if (queuesFull(player)) {
             SDL_Delay(kIdleWaitMs);
@@ -148,8 +154,10 @@ void readPackets(PlayerState& player)
         }
         if (eof || (input->pb && avio_feof(input->pb))) {
             player.input_ended = 1;
-            // The empty packet drains the pictures the decoder still holds.
-            if (player.video_index >= 0) {
+            // The empty packet drains the pictures the decoder still holds. Once is
+            // enough; a packet queued again and again would keep the end from being seen.
+            if (player.video_index >= 0 && !drainQueued) {
+                drainQueued = true;
                 AVPacket* drain = av_packet_alloc();
                 drain->stream_index = player.video_index;
                 if (pushPacket(player.video_packets, drain) < 0)
@@ -223,6 +231,7 @@ int demuxThread(void* opaque)
         closeStreamDecoder(player, player.video_index);
     if (player.subtitle_index >= 0)
         closeStreamDecoder(player, player.subtitle_index);
+    player.input_open = 0;
     if (player.format_ctx)
         avformat_close_input(&player.format_ctx);
     if (!opened)
@@ -285,6 +294,13 @@ int openStreamDecoder(PlayerState& player, int streamIndex)
         initPacketFifo(player.video_packets);
         player.video_worker = SDL_CreateThread(videoDecodeThread, &player);
         break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        player.subtitle_decoder = decoder;
+        player.subtitle_index = streamIndex;
+        player.subtitle_av_stream = stream;
+        initPacketFifo(player.subtitle_packets);
+        player.subtitle_worker = SDL_CreateThread(subtitleDecodeThread, &player);
+        break;
     default:
         // Nothing consumes other streams yet.
         stream->discard = AVDISCARD_ALL;
@@ -320,6 +336,16 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
         SDL_WaitThread(player.video_worker, nullptr);
         player.video_worker = nullptr;
         destroyPacketFifo(player.video_packets);
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        abortPacketFifo(player.subtitle_packets);
+        SDL_mutexP(player.subtitle_lock);
+        player.subtitle_reset = 1;
+        SDL_CondSignal(player.subtitle_wakeup);
+        SDL_mutexV(player.subtitle_lock);
+        SDL_WaitThread(player.subtitle_worker, nullptr);
+        player.subtitle_worker = nullptr;
+        destroyPacketFifo(player.subtitle_packets);
         break;
     default:
         break;

@@ -1,8 +1,18 @@
 // The main window's side of the preview player and snapshots.
+#include <QFileDialog>
+#include <QMutexLocker>
+#include <QPainter>
 #include <QPaintEvent>
 
+#include "app/settings.h"
+#include "conversion/fileitem.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/desktop.h"
+#include "player/playerclock.h"
 #include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/previewrules.h"
+#include "player/snapshotsave.h"
 #include "profiles/encoderargs.h"
 #include "profiles/jobrow.h"
 #include "ui_mainwindow.h"
@@ -10,12 +20,56 @@
 namespace {
 
 constexpr int kScanMs = 300;
+constexpr int kRepaintMs = 30;
+constexpr int kStopPlayingMs = 70;
+constexpr int kStopPausedMs = 80;
+constexpr int kLastSliderValue = 99;
+
+// The seek drag: the pause state at the first press (-1 between drags), and
+// whether a move has resumed a player that was paused then.
+int g_pausedBeforeDrag = -1;
+int g_dragResumed = 0;
+
+// The current player while its demux thread is inside its file.
+PlayerState* openPlayer()
+{
+    PlayerState* player = g_currentPlayer;
+    return player && g_activePlayer.load() ? player : nullptr;
+}
+
+// Resume, rewind and pause again shortly after: what Stop does to a paused player.
+void rewindPaused(PlayerState& player, QTimer& nowStop)
+{
+    togglePlayerPause(player);
+    requestSeek(player, 0);
+    nowStop.start(kStopPausedMs);
+}
 
 }  // namespace
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
+    g_frameWanted = 1;
+    if (!m_upImageTimer.isActive())
+        m_upImageTimer.start(kRepaintMs);
+
+    QMutexLocker hold(&g_previewImageLock);
+    if (g_previewImage.isNull())
+        return;
+    const QRectF target = previewrules::pictureTarget(g_previewImage.size());
+    QPainter painter(this);
+    painter.fillRect(previewrules::previewBox(), QColor(0, 0, 0, 255));
+    painter.drawImage(target, g_previewImage, QRectF(g_previewImage.rect()));
+}
+
+void MainWindow::upImage()
+{
+    m_upImageTimer.stop();
+    update(previewrules::previewBox().toAlignedRect());
+    // X11 skips the paint while a native child covers the box; the cycle must not
+    // depend on the paint to go on.
+    m_upImageTimer.start(kRepaintMs);
 }
 
 void MainWindow::settiff()
@@ -64,7 +118,7 @@ void MainWindow::on_PlayButton_clicked()
     ui->PauseButton->show();
     ui->StopButton->setEnabled(true);
     ui->captureButton->setEnabled(true);
-    ui->MovieWidget->show();
+    ui->MovieWidget->setShown(true);
     if (!m_scanTimer.isActive())
         m_scanTimer.start(kScanMs);
 
@@ -75,19 +129,198 @@ void MainWindow::on_PlayButton_clicked()
     const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
                                                               : args.value(0);
     playFile(input);
+    // A file that did not open leaves no player: the controls must not look playing.
+    if (!g_currentPlayer)
+        on_StopButton_clicked();
 }
-void MainWindow::on_PauseButton_clicked() {}
-void MainWindow::on_StopButton_clicked() {}
-void MainWindow::NowStop() {}
-void MainWindow::scanTimer() {}
-void MainWindow::on_horizontalSlider_sliderPressed() {}
-void MainWindow::on_horizontalSlider_sliderMoved(int) {}
-void MainWindow::on_horizontalSlider_sliderReleased() {}
-void MainWindow::on_volumeHSlider_valueChanged(int) {}
-void MainWindow::on_MuteButton_clicked() {}
-void MainWindow::on_unMuteButton_clicked() {}
-void MainWindow::upImage() {}
-void MainWindow::on_captureButton_clicked() {}
-void MainWindow::on_setCaptureButton_pressed() {}
-void MainWindow::setSnapshotFolder() {}
-void MainWindow::openSnapshotFolder() {}
+
+void MainWindow::on_PauseButton_clicked()
+{
+    ui->PlayButton->show();
+    ui->PauseButton->hide();
+    m_scanTimer.stop();
+    if (PlayerState* player = openPlayer()) {
+        togglePlayerPause(*player);
+        ui->StopButton->setEnabled(false);
+        ui->captureButton->setEnabled(false);
+    }
+    m_scanTimer.start(kScanMs);
+}
+
+void MainWindow::on_StopButton_clicked()
+{
+    ui->widgetTryMovie->setEnabled(false);
+    m_navigating = false;
+    updateTimeLabel(0);
+    ui->PlayButton->show();
+    ui->PauseButton->hide();
+    ui->StopButton->setEnabled(false);
+    ui->captureButton->setEnabled(false);
+    ui->MovieWidget->setShown(false);
+    PlayerState* player = g_currentPlayer;
+    if (!g_activePlayer.load() || !player)
+        return;
+    if (player->is_paused) {
+        rewindPaused(*player, m_nowStopTimer);
+        return;
+    }
+    requestSeek(*player, 0);
+    m_nowStopTimer.start(kStopPlayingMs);
+    // A player whose queues ran dry pauses itself.
+    if (player->is_paused)
+        rewindPaused(*player, m_nowStopTimer);
+}
+
+void MainWindow::NowStop()
+{
+    m_nowStopTimer.stop();
+    ui->horizontalSlider->setValue(0);
+    if (PlayerState* player = g_currentPlayer; player && !player->is_paused)
+        togglePlayerPause(*player);
+}
+
+void MainWindow::scanTimer()
+{
+    m_scanTimer.stop();
+    if (!g_activePlayer.load()) {
+        m_scanTimer.start(kScanMs);
+        return;
+    }
+    PlayerState* player = g_currentPlayer;
+    if (player && player->input_open && g_playbackFinished == 0) {
+        const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
+        if (ui->horizontalSlider->isEnabled() && ui->StopButton->isEnabled()) {
+            ui->horizontalSlider->setValue(
+                previewrules::sliderValue(position, player->input_duration_us));
+            updateTimeLabel(position);
+        }
+    }
+    // Inside a preview loop the end is left to the loop, which returns within a few
+    // milliseconds: rewinding first would keep it playing the rewound file.
+    if (g_playbackFinished == 1 && !m_navigating && g_playerLoopDepth == 0) {
+        g_playbackFinished = 0;
+        if (player)
+            player->is_paused = 0;
+        ui->horizontalSlider->setValue(0);
+        on_StopButton_clicked();
+    }
+    if (ui->horizontalSlider->value() > kLastSliderValue) {
+        on_StopButton_clicked();
+        return;
+    }
+    m_scanTimer.start(kScanMs);
+}
+
+void MainWindow::updateTimeLabel(double position)
+{
+    const QTreeWidgetItem* row = currentRow();
+    const int duration =
+        row ? row->data(OriginalColumn, FileItemRoles::DurationSecondsRole).toInt()
+            : 0;
+    ui->labelTime->setText(previewrules::timeLabelText(row != nullptr, duration, position));
+}
+
+void MainWindow::on_horizontalSlider_sliderPressed()
+{
+    PlayerState* player = g_currentPlayer;
+    if (!g_activePlayer.load())
+        return;
+    m_scanTimer.stop();
+    if (!player)
+        return;
+    if (g_pausedBeforeDrag == -1)
+        g_pausedBeforeDrag = player->is_paused;
+    if (!player->is_paused)
+        togglePlayerPause(*player);
+}
+
+void MainWindow::on_horizontalSlider_sliderMoved(int value)
+{
+    PlayerState* player = openPlayer();
+    if (!player)
+        return;
+    // MTS files start late: the target counts from the input's start.
+    if (const auto target = previewrules::seekTarget(player->input_start_us,
+                                                     player->input_duration_us, value))
+        requestSeek(*player, *target);
+    if (g_pausedBeforeDrag != 0 && g_dragResumed == 0) {
+        togglePlayerPause(*player);
+        g_dragResumed = 1;
+    }
+}
+
+void MainWindow::on_horizontalSlider_sliderReleased()
+{
+    if (!g_activePlayer.load())
+        return;
+    m_scanTimer.start(kScanMs);
+    if (PlayerState* player = g_currentPlayer) {
+        if (g_pausedBeforeDrag == 0 || g_dragResumed == 1)
+            togglePlayerPause(*player);
+    }
+    g_dragResumed = 0;
+    g_pausedBeforeDrag = -1;
+}
+
+void MainWindow::on_volumeHSlider_valueChanged(int value)
+{
+    g_mixVolume = value;
+}
+
+void MainWindow::on_MuteButton_clicked()
+{
+    ui->MuteButton->hide();
+    ui->unMuteButton->show();
+    ui->volumeHSlider->setEnabled(false);
+    g_mixVolume = 0;
+}
+
+void MainWindow::on_unMuteButton_clicked()
+{
+    ui->MuteButton->show();
+    ui->unMuteButton->hide();
+    ui->volumeHSlider->setEnabled(true);
+    g_mixVolume = ui->volumeHSlider->value();
+}
+
+void MainWindow::on_captureButton_clicked()
+{
+    if (!currentRow())
+        return;
+    requestSnapshot(previewrules::nextSnapshotPath(m_snapshotFolder, m_snapshotExt),
+                    m_snapshotFormat);
+    QMutexLocker hold(&g_previewImageLock);
+    if (g_previewImage.isNull())
+        return;
+    const qsizetype bytes = g_previewImage.sizeInBytes();
+    hold.unlock();
+    appendLog(QString::number(bytes));
+    appendLog(g_snapshotSaved ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void MainWindow::on_setCaptureButton_pressed()
+{
+    if (!isPreviewPlaying()) {
+        ui->setCaptureButton->showMenu();
+        return;
+    }
+    on_PauseButton_clicked();
+    ui->setCaptureButton->showMenu();
+    on_PlayButton_clicked();
+}
+
+void MainWindow::setSnapshotFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, tr("Open Directory"), m_snapshotFolder,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (chosen.isEmpty())
+        return;
+    m_snapshotFolder = AppSettings::withTrailingSeparator(QDir::toNativeSeparators(chosen));
+    AppSettings().setSnapshotFolder(m_snapshotFolder);
+}
+
+void MainWindow::openSnapshotFolder()
+{
+    platform::openFolder(QDir::toNativeSeparators(m_snapshotFolder));
+}

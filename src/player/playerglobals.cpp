@@ -15,6 +15,7 @@ bool isPreviewPlaying()
 }
 
 std::atomic<int> g_playbackFinished{0};
+int g_playerLoopDepth = 0;
 std::atomic<int> g_playerStopRequested{0};
 
 SDL_Surface* g_sdlScreen = nullptr;

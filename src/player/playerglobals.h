@@ -29,6 +29,8 @@ extern std::atomic<PlayerState*> g_activePlayer;
 bool isPreviewPlaying();
 
 extern std::atomic<int> g_playbackFinished;
+// How many preview loops of `playFile` are on the GUI thread's stack.
+extern int g_playerLoopDepth;
 extern std::atomic<int> g_playerStopRequested;
 
 // The surface SDL opened inside the preview widget at start.

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "player/framedisplay.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 
@@ -30,6 +31,9 @@ void stopCurrentPlayer()
             SDL_FreeYUVOverlay(slot.overlay);
         slot.overlay = nullptr;
     }
+    // The subtitle thread has ended with the demux thread; what it decoded stays here.
+    for (SubtitleSlot& slot : player->subtitle_slots)
+        releaseSubtitleSlot(slot);
     SDL_DestroyMutex(player->frame_lock);
     SDL_DestroyCond(player->frame_wakeup);
     SDL_DestroyMutex(player->subtitle_lock);

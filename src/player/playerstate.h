@@ -86,6 +86,11 @@ struct PlayerState
     std::atomic<int> input_ended{0};
 
     AVFormatContext* format_ctx = nullptr;
+    // What the window's controls read of the opened input; format_ctx itself belongs
+    // to the demux thread, which closes it. Microseconds, AV_NOPTS_VALUE when unknown.
+    std::atomic<int> input_open{0};
+    std::atomic<int64_t> input_start_us{AV_NOPTS_VALUE};
+    std::atomic<int64_t> input_duration_us{AV_NOPTS_VALUE};
 
     // Audio stream and its output.
     int audio_index = -1;

@@ -17,6 +17,7 @@ extern "C" {
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
+#include "player/snapshotsave.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -211,6 +212,7 @@ void runPlayerLoop()
 int MainWindow::playFile(const QString& path)
 {
     stopCurrentPlayer();
+    dropSnapshotRequest();
     // Each of these also empties SDL's queue of what the replaced playback left.
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
@@ -253,6 +255,8 @@ int MainWindow::playFile(const QString& path)
         return 0;
     }
     requestSeek(*player, kStartSeekUs);
+    ++g_playerLoopDepth;
     runPlayerLoop();
+    --g_playerLoopDepth;
     return 0;
 }

@@ -202,7 +202,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
                              AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!player.preview_scaler) {
         std::fputs("Cannot initialize the conversion context!\n Can't snap picture!", stdout);
-        g_snapshotRequested = 0;
+        dropSnapshotRequest();
         return;
     }
     {

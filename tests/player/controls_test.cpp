@@ -1,0 +1,565 @@
+// The preview's controls, its painted picture and snapshots, driven through the real
+// window under X while clips made by ffmpeg play.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "conversion/fileitem.h"
+#include "mainwindow/moviesurface.h"
+#include "mainwindow/sharedwindow.h"
+#include "player/playerglobals.h"
+#include "player/playershutdown.h"
+#include "player/playerstate.h"
+#include "player/previewrules.h"
+#include "support/testsupport.h"
+#include "ui_mainwindow.h"
+
+using testsupport::Clip;
+
+namespace {
+
+constexpr int kStepTimeoutMs = 10000;
+constexpr int kPlayWatchdogMs = 40000;
+
+// Steps run one after another from inside the player's loop: each waits for its
+// condition (polled, never slept) and then acts. Actions run from a timer of their
+// own, so one that plays (and so blocks) lets the next steps go on.
+class Steps
+{
+public:
+    struct Step
+    {
+        const char* name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit Steps(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { poll(); });
+        m_tick.start(10);
+        m_watchdog.setSingleShot(true);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            ADD_FAILURE() << "playback did not end";
+            g_playerStopRequested = 1;
+        });
+        m_watchdog.start(kPlayWatchdogMs);
+        m_clock.start();
+    }
+
+    bool finished() const { return m_next >= m_steps.size() && !m_busy; }
+
+private:
+    void poll()
+    {
+        if (m_busy || m_next >= m_steps.size())
+            return;
+        const Step& step = m_steps[m_next];
+        if (!step.ready()) {
+            if (m_clock.elapsed() > kStepTimeoutMs) {
+                ADD_FAILURE() << "step \"" << step.name << "\" never became ready";
+                m_next = m_steps.size();
+                g_playerStopRequested = 1;
+            }
+            return;
+        }
+        auto act = step.act;
+        ++m_next;
+        m_busy = true;
+        QTimer::singleShot(0, [this, act] {
+            m_busy = false;
+            m_clock.restart();
+            if (act)
+                act();
+        });
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    QTimer m_tick;
+    QTimer m_watchdog;
+    QElapsedTimer m_clock;
+};
+
+bool always()
+{
+    return true;
+}
+
+// True once ms milliseconds have passed since the first call.
+std::function<bool()> afterMs(int ms)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [clock, ms] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed() >= ms;
+    };
+}
+
+bool playerPaused()
+{
+    return g_currentPlayer && g_currentPlayer->is_paused;
+}
+
+bool pictureShown()
+{
+    QMutexLocker hold(&g_previewImageLock);
+    return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
+}
+
+void endPlayback()
+{
+    g_playerStopRequested = 1;
+}
+
+class Controls : public testing::Test
+{
+protected:
+    static QTemporaryDir* s_clips;
+
+    static void SetUpTestSuite()
+    {
+        s_clips = new QTemporaryDir;
+        ASSERT_TRUE(testsupport::makeClip(Clip::Keyframed, clipPath("three.mp4"), 3.0));
+        ASSERT_TRUE(testsupport::makeClip(Clip::Wide16x9, clipPath("wide.mp4"), 3.0));
+        ASSERT_TRUE(testsupport::makeClip(Clip::Mp3, clipPath("tone.mp3"), 7.0));
+        sharedwindow::window().show();
+        testsupport::spinUntil([] { return sharedwindow::window().isActiveWindow(); }, 3000);
+    }
+
+    static void TearDownTestSuite()
+    {
+        stopCurrentPlayer();
+        delete s_clips;
+        s_clips = nullptr;
+    }
+
+    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
+
+    void SetUp() override
+    {
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        ui()->treeWidget->clear();
+    }
+
+    void TearDown() override
+    {
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        ui()->treeWidget->clear();
+    }
+
+    MainWindow& window() { return sharedwindow::window(); }
+    Ui::MainWindow* ui() { return window().form(); }
+
+    // A current row that plays the clip and lasts `seconds` by its facts.
+    void addRow(const QString& clip, int seconds)
+    {
+        auto* row = new QTreeWidgetItem(QStringList{"", clip});
+        // The check poll locks the seek slider while no row is checked.
+        row->setCheckState(CheckColumn, Qt::Checked);
+        row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                     QStringList{"-y", "-i", clipPath(clip), "out.avi"});
+        row->setData(OriginalColumn, FileItemRoles::DurationSecondsRole, seconds);
+        ui()->treeWidget->addTopLevelItem(row);
+        ui()->treeWidget->setCurrentItem(row);
+        window().checkTimer();  // what the check poll does for a checked row
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+    }
+
+    // Plays the current row with the steps running inside the playback.
+    void play(std::vector<Steps::Step> steps)
+    {
+        Steps run(std::move(steps));
+        window().on_PlayButton_clicked();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs));
+    }
+
+    // What the screen shows in the preview box.
+    QImage boxShot()
+    {
+        const QPoint origin = window().mapToGlobal(QPoint(previewrules::kBoxLeft,
+                                                          previewrules::kBoxTop));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), previewrules::kBoxWidth,
+                         previewrules::kBoxHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    enum Look { Built, Playing, Paused, Stopped };
+    void expectLook(Look look)
+    {
+        SCOPED_TRACE(look);
+        const bool playing = look == Playing;
+        EXPECT_EQ(ui()->PlayButton->isVisible(), !playing);
+        EXPECT_EQ(ui()->PauseButton->isVisible(), playing);
+        EXPECT_EQ(ui()->StopButton->isEnabled(), playing);
+        EXPECT_EQ(ui()->captureButton->isEnabled(), playing);
+        if (look != Paused) {
+            EXPECT_EQ(ui()->MovieWidget->isShown(), playing);
+            EXPECT_EQ(ui()->widgetTryMovie->isEnabled(), playing);
+        }
+    }
+};
+
+QTemporaryDir* Controls::s_clips = nullptr;
+
+// Columns of the SDL screen holding anything but black.
+int litSurfaceColumns()
+{
+    SDL_LockSurface(g_sdlScreen);
+    int columns = 0;
+    const int bytes = g_sdlScreen->format->BytesPerPixel;
+    for (int x = 0; x < g_sdlScreen->w; ++x) {
+        for (int y = 0; y < g_sdlScreen->h; ++y) {
+            const auto* pixel =
+                static_cast<const uint8_t*>(g_sdlScreen->pixels) + y * g_sdlScreen->pitch + x * bytes;
+            Uint8 r = 0, g = 0, b = 0;
+            Uint32 value = 0;
+            std::memcpy(&value, pixel, std::min<int>(bytes, sizeof value));
+            SDL_GetRGB(value, g_sdlScreen->format, &r, &g, &b);
+            if (r > 24 || g > 24) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(g_sdlScreen);
+    return columns;
+}
+
+bool rowsBlack(const QImage& shot, int first, int last)
+{
+    for (int y = first; y <= last; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 16)
+                return false;
+    return true;
+}
+
+TEST_F(Controls, PreviewBoxIsTheMovieWidgetsRectangleInWindowCoordinates)
+{
+    const QWidget* movie = ui()->MovieWidget;
+    const QRect inWindow(movie->mapTo(&window(), QPoint(0, 0)), movie->size());
+    EXPECT_EQ(QRectF(inWindow), previewrules::previewBox());
+    const QWidget* tryMovie = ui()->widgetTryMovie;
+    EXPECT_EQ(QRect(tryMovie->mapTo(&window(), QPoint(0, 0)), tryMovie->size()), inWindow);
+}
+
+TEST_F(Controls, PlayPauseStopLookAndStopRewindsThenPausesAfter70Ms)
+{
+    addRow("three.mp4", 3);
+    QElapsedTimer sinceStop;
+    qint64 pausedAfterMs = -1;
+    double restartedAt = -1;
+    play({
+        {"playing", pictureShown, [&] { expectLook(Playing); }},
+        {"a second in", [] { return g_playPosition > 1.0; }, [&] {
+             window().on_PauseButton_clicked();
+             EXPECT_TRUE(playerPaused());
+             expectLook(Paused);
+             EXPECT_TRUE(ui()->MovieWidget->isShown());
+             window().on_PauseButton_clicked();  // as the settings dialog does: resumes
+             EXPECT_FALSE(playerPaused());
+         }},
+        {"stop while playing", afterMs(300), [&] {
+             window().on_StopButton_clicked();
+             sinceStop.start();
+             expectLook(Stopped);
+             EXPECT_EQ(ui()->labelTime->text(), "00:00:00 / 00:00:03");
+             EXPECT_FALSE(playerPaused());
+         }},
+        {"paused by NowStop", playerPaused, [&] {
+             pausedAfterMs = sinceStop.elapsed();
+             EXPECT_EQ(ui()->horizontalSlider->value(), 0);
+         }},
+        {"play after pause", always, [&] {
+             window().on_PauseButton_clicked();  // paused player: shows Play only
+             expectLook(Paused);
+             g_playPosition = -1;
+             window().on_PlayButton_clicked();  // nested; replaces the player
+         }},
+        {"restarted", [] { return g_playPosition >= 0 && g_currentPlayer &&
+                                  !g_currentPlayer->is_paused; },
+         [&] {
+             restartedAt = g_playPosition;
+             expectLook(Playing);
+             endPlayback();
+         }},
+    });
+    EXPECT_GE(pausedAfterMs, 70);
+    EXPECT_LT(pausedAfterMs, 1000);
+    EXPECT_GE(restartedAt, 0.0);
+    EXPECT_LT(restartedAt, 0.6);
+}
+
+TEST_F(Controls, NoRowPlaysNothingAndAFailedOpenEndsStopped)
+{
+    window().on_PlayButton_clicked();
+    EXPECT_EQ(g_currentPlayer, nullptr);
+    expectLook(Playing);
+    window().on_StopButton_clicked();
+    EXPECT_EQ(ui()->labelTime->text(), "00:00:00 / 00:00:00");
+
+    auto* row = new QTreeWidgetItem(QStringList{"", "gone.mp4"});
+    row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                 QStringList{"-y", "-i", clipPath("gone.mp4"), "out.avi"});
+    ui()->treeWidget->addTopLevelItem(row);
+    ui()->treeWidget->setCurrentItem(row);
+    g_playerStopRequested = 0;
+    QString text;
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            text = box->text();
+        modal->close();
+    });
+    window().on_PlayButton_clicked();
+    EXPECT_TRUE(*shown);
+    EXPECT_TRUE(text.startsWith(clipPath("gone.mp4"))) << text.toStdString();
+    EXPECT_EQ(g_currentPlayer, nullptr);
+    expectLook(Stopped);
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(Controls, SeekDragKeepsThePauseStateItFoundAndLandsWhereTheHandleWent)
+{
+    addRow("three.mp4", 3);
+    // Each drag: paused at the press?, moved?, paused during the move, paused after.
+    const struct
+    {
+        const char* name;
+        bool pausedBefore;
+        bool moves;
+        bool pausedWhileMoving;
+        bool pausedAfter;
+    } drags[] = {
+        {"playing, moved", false, true, true, false},
+        {"paused, moved", true, true, false, true},
+        {"playing, no move", false, false, true, false},
+        {"paused, no move", true, false, true, true},
+    };
+    std::vector<Steps::Step> steps{{"playing", pictureShown, {}}};
+    double landed = -1;
+    double last = -1;
+    steps.push_back({"drag to half", always, [&] {
+                         last = g_playPosition;
+                         window().on_horizontalSlider_sliderPressed();
+                         window().on_horizontalSlider_sliderMoved(50);
+                         window().on_horizontalSlider_sliderReleased();
+                     }});
+    // The first position after the jump, whatever the seek's own latency.
+    steps.push_back({"landed",
+                     [&] {
+                         const double now = g_playPosition;
+                         const bool jumped = std::abs(now - last) > 0.3;
+                         last = now;
+                         return jumped;
+                     },
+                     [&] { landed = g_playPosition; }});
+    for (const auto& drag : drags) {
+        steps.push_back({drag.name, afterMs(200), [&, drag] {
+                             SCOPED_TRACE(drag.name);
+                             if (playerPaused() != drag.pausedBefore)
+                                 window().on_PauseButton_clicked();
+                             ASSERT_EQ(playerPaused(), drag.pausedBefore);
+                             window().on_horizontalSlider_sliderPressed();
+                             EXPECT_TRUE(playerPaused());
+                             if (drag.moves) {
+                                 window().on_horizontalSlider_sliderMoved(0);
+                                 EXPECT_EQ(playerPaused(), drag.pausedWhileMoving);
+                             }
+                             window().on_horizontalSlider_sliderReleased();
+                             EXPECT_EQ(playerPaused(), drag.pausedAfter);
+                         }});
+    }
+    steps.push_back({"end", always, endPlayback});
+    play(std::move(steps));
+    EXPECT_NEAR(landed, 1.5, 0.3);
+}
+
+TEST_F(Controls, MuteSilencesAndLocksTheVolumeUnmuteRestoresIt)
+{
+    ui()->volumeHSlider->setValue(90);
+    EXPECT_EQ(g_mixVolume, 90);
+    ui()->MuteButton->click();
+    EXPECT_EQ(g_mixVolume, 0);
+    EXPECT_FALSE(ui()->MuteButton->isVisible());
+    EXPECT_TRUE(ui()->unMuteButton->isVisible());
+    EXPECT_FALSE(ui()->volumeHSlider->isEnabled());
+    ui()->unMuteButton->click();
+    EXPECT_EQ(g_mixVolume, 90);
+    EXPECT_TRUE(ui()->MuteButton->isVisible());
+    EXPECT_TRUE(ui()->volumeHSlider->isEnabled());
+    ui()->volumeHSlider->setValue(128);
+}
+
+TEST_F(Controls, PollFollowsTheClipAndItsEndBringsTheStoppedLook)
+{
+    addRow("three.mp4", 3);
+    std::vector<int> sliderValues;
+    QStringList labels;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        sliderValues.push_back(ui()->horizontalSlider->value());
+        labels << ui()->labelTime->text();
+    });
+    sampler.start(250);
+    play({{"playing", pictureShown, {}}});
+    // Play has returned at the end; the next poll tick stops the preview.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return ui()->PlayButton->isVisible() &&
+                                                    !ui()->StopButton->isEnabled(); },
+                                       3000));
+    sampler.stop();
+    expectLook(Stopped);
+    EXPECT_TRUE(testsupport::spinUntil(playerPaused, 3000));
+    EXPECT_EQ(ui()->horizontalSlider->value(), 0);
+    EXPECT_EQ(ui()->labelTime->text(), "00:00:00 / 00:00:03");
+    ASSERT_FALSE(sliderValues.empty());
+    EXPECT_GE(*std::max_element(sliderValues.begin(), sliderValues.end()), 50);
+    EXPECT_TRUE(labels.contains("00:00:01 / 00:00:03")) << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains("00:00:02 / 00:00:03")) << labels.join(", ").toStdString();
+}
+
+TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
+{
+    addRow("three.mp4", 3);
+    std::vector<QImage> shots;
+    double centreDifference = -1;
+    bool mappedDuringVideo = true;
+    auto shoot = [&] { shots.push_back(boxShot()); };
+    std::vector<Steps::Step> steps{{"playing", pictureShown, shoot}};
+    for (int i = 1; i < 8; ++i)
+        steps.push_back({"shot", afterMs(150), shoot});
+    steps.push_back({"compare with the picture", always, [&] {
+                         mappedDuringVideo = ui()->MovieWidget->isMapped();
+                         // What the window should show: the picture over the whole box.
+                         QImage expected(previewrules::kBoxWidth, previewrules::kBoxHeight,
+                                         QImage::Format_RGB32);
+                         {
+                             QMutexLocker hold(&g_previewImageLock);
+                             QPainter painter(&expected);
+                             painter.drawImage(QRectF(expected.rect()), g_previewImage);
+                         }
+                         const QImage shot = boxShot();
+                         double sum = 0;
+                         int n = 0;
+                         for (int y = 60; y < 180; y += 4)
+                             for (int x = 70; x < 230; x += 4, ++n)
+                                 sum += std::abs(qGray(shot.pixel(x, y)) -
+                                                 qGray(expected.pixel(x, y)));
+                         centreDifference = sum / n;
+                         endPlayback();
+                     }});
+    play(std::move(steps));
+    ASSERT_EQ(shots.size(), 8u);
+    int changes = 0;
+    for (size_t i = 1; i < shots.size(); ++i)
+        changes += shots[i] != shots[i - 1];
+    EXPECT_GE(changes, 5);
+    EXPECT_GE(centreDifference, 0);
+    EXPECT_LT(centreDifference, 24);
+    EXPECT_FALSE(mappedDuringVideo);
+
+    stopCurrentPlayer();
+    addRow("wide.mp4", 3);
+    QImage bars;
+    QImage frozen[2];
+    double frozenAt = -1;
+    QElapsedTimer shotClock;
+    play({
+        {"playing", pictureShown, {}},
+        {"bars", afterMs(300), [&] { bars = boxShot(); }},
+        {"pause", always, [&] { window().on_PauseButton_clicked(); }},
+        // A picture decoded before the pause may still arrive; then nothing changes.
+        {"frozen",
+         [&] {
+             if (!playerPaused() || g_playbackFinished)
+                 return false;
+             if (shotClock.isValid() && shotClock.elapsed() < 300)
+                 return false;
+             shotClock.start();
+             frozen[0] = frozen[1];
+             frozen[1] = boxShot();
+             return !frozen[0].isNull() && frozen[0] == frozen[1];
+         },
+         [&] {
+             frozenAt = g_playPosition;
+             endPlayback();
+         }},
+    });
+    // 640 × 360 in the box: 297 × 167.06 from window row 174, so rows 139..173 and
+    // 342..375 stay black (box rows 0..34 and 203..236).
+    bars.save(QDir::temp().filePath("zelmo-preview-wide.png"));
+    EXPECT_TRUE(rowsBlack(bars, 0, 33));
+    EXPECT_TRUE(rowsBlack(bars, 204, 236));
+    EXPECT_FALSE(rowsBlack(bars, 100, 110));
+    EXPECT_EQ(frozen[0], frozen[1]);
+    EXPECT_LT(frozenAt, 2.5);  // frozen by the pause, not by the clip's end
+}
+
+TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
+{
+    addRow("tone.mp3", 7);
+    int columnsEarly = -1;
+    int columnsLater = -1;
+    bool mapped = false;
+    int highestColumn = 0;
+    bool wrapped = false;
+    QTimer columnWatch;
+    QObject::connect(&columnWatch, &QTimer::timeout, [&] {
+        if (!g_currentPlayer)
+            return;
+        const int column = g_currentPlayer->spectrum_column;
+        wrapped = wrapped || (highestColumn > 280 && column < 30);
+        highestColumn = std::max(highestColumn, column);
+    });
+    columnWatch.start(20);
+    play({
+        {"spectrum", [] { return g_currentPlayer && g_currentPlayer->spectrum_column > 20; },
+         [&] {
+             mapped = ui()->MovieWidget->isMapped();
+             columnsEarly = litSurfaceColumns();
+         }},
+        {"a second later", afterMs(1000), [&] {
+             const QImage shot = boxShot();
+             columnsLater = litSurfaceColumns();
+             shot.save(QDir::temp().filePath("zelmo-preview-spectrum.png"));
+         }},
+        {"wrapped", [&] { return wrapped; }, [&] {
+             window().on_StopButton_clicked();
+             EXPECT_FALSE(ui()->MovieWidget->isMapped());
+             endPlayback();
+         }},
+    });
+    EXPECT_TRUE(mapped);
+    EXPECT_GE(columnsLater - columnsEarly, 35);
+    EXPECT_LE(columnsLater - columnsEarly, 65);
+    EXPECT_TRUE(wrapped);
+}
+
+}  // namespace
