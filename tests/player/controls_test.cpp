@@ -256,6 +256,22 @@ int litSurfaceColumns()
     return columns;
 }
 
+// Columns of a screenshot holding anything but black, read as litSurfaceColumns does.
+int litShotColumns(const QImage& shot)
+{
+    int columns = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (qRed(pixel) > 24 || qGreen(pixel) > 24) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 bool rowsBlack(const QImage& shot, int first, int last)
 {
     for (int y = first; y <= last; ++y)
@@ -530,6 +546,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
     addRow("tone.mp3", 7);
     int columnsEarly = -1;
     int columnsLater = -1;
+    int columnsOnScreen = -1;
     bool mapped = false;
     int highestColumn = 0;
     bool wrapped = false;
@@ -552,6 +569,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
              const QImage shot = boxShot();
              columnsLater = litSurfaceColumns();
              shot.save(QDir::temp().filePath("zelmo-preview-spectrum.png"));
+             columnsOnScreen = litShotColumns(shot);
          }},
         {"wrapped", [&] { return wrapped; }, [&] {
              window().on_StopButton_clicked();
@@ -562,6 +580,8 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
     EXPECT_TRUE(mapped);
     EXPECT_GE(columnsLater - columnsEarly, 35);
     EXPECT_LE(columnsLater - columnsEarly, 65);
+    // What SDL drew reaches the screen: no other window covers it.
+    EXPECT_NEAR(columnsOnScreen, columnsLater, 6);
     EXPECT_TRUE(wrapped);
 }
 
