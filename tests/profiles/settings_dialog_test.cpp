@@ -679,7 +679,33 @@ TEST_F(SettingsDialog, PlayingPreviewPausesForTheDialogAndRestartsFromTheBeginni
     stopCurrentPlayer();
     window().on_StopButton_clicked();
 
-    // No playing preview: the dialog neither pauses nor plays anything.
+    // A paused preview stays paused: the dialog would resume it with Pause.
+    g_playerStopRequested = 0;
+    bool stillPaused = false;
+    bool pausedRan = false;
+    QTimer pausedPoll;
+    QObject::connect(&pausedPoll, &QTimer::timeout, [&] {
+        if (pausedRan || !isPreviewPlaying() || g_playPosition < 0.3)
+            return;
+        pausedRan = true;
+        window().on_PauseButton_clicked();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(runDialog([](settingDialog* d) { d->form()->pushButtonOk->click(); }));
+            stillPaused = g_currentPlayer && g_currentPlayer->is_paused;
+            g_playerStopRequested = 1;
+        });
+    });
+    pausedPoll.start(10);
+    watchdog.start(20000);
+    window().on_PlayButton_clicked();
+    pausedPoll.stop();
+    EXPECT_TRUE(watchdog.isActive()) << "playback did not end";
+    EXPECT_TRUE(pausedRan);
+    EXPECT_TRUE(stillPaused);
+    stopCurrentPlayer();
+    window().on_StopButton_clicked();
+
+    // No preview at all: the dialog neither pauses nor plays anything.
     ASSERT_EQ(g_currentPlayer, nullptr);
     EXPECT_TRUE(runDialog([](settingDialog* d) { d->form()->pushButtonOk->click(); }));
     EXPECT_EQ(g_currentPlayer, nullptr);
