@@ -42,6 +42,10 @@ public:
         if (map == isMapped())
             return false;
         setVisible(map);
+        // Its native siblings in the same box (widgetTryMovie) are stacked above it and
+        // would cover the spectrum with the parent's painting.
+        if (map)
+            raise();
         return map;
     }
     bool isMapped() const { return !isHidden(); }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@
 #include "conversion/fileitem.h"
 #include "mainwindow/moviesurface.h"
 #include "mainwindow/sharedwindow.h"
+#include "mainwindow/windowaccess.h"
+#include "dialogs/preferencedialog.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
@@ -250,6 +253,22 @@ int litSurfaceColumns()
         }
     }
     SDL_UnlockSurface(g_sdlScreen);
+    return columns;
+}
+
+// Columns of a screenshot holding anything but black, read as litSurfaceColumns does.
+int litShotColumns(const QImage& shot)
+{
+    int columns = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (qRed(pixel) > 24 || qGreen(pixel) > 24) {
+                ++columns;
+                break;
+            }
+        }
+    }
     return columns;
 }
 
@@ -527,6 +546,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
     addRow("tone.mp3", 7);
     int columnsEarly = -1;
     int columnsLater = -1;
+    int columnsOnScreen = -1;
     bool mapped = false;
     int highestColumn = 0;
     bool wrapped = false;
@@ -549,6 +569,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
              const QImage shot = boxShot();
              columnsLater = litSurfaceColumns();
              shot.save(QDir::temp().filePath("zelmo-preview-spectrum.png"));
+             columnsOnScreen = litShotColumns(shot);
          }},
         {"wrapped", [&] { return wrapped; }, [&] {
              window().on_StopButton_clicked();
@@ -559,7 +580,105 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
     EXPECT_TRUE(mapped);
     EXPECT_GE(columnsLater - columnsEarly, 35);
     EXPECT_LE(columnsLater - columnsEarly, 65);
+    // What SDL drew reaches the screen: no other window covers it.
+    EXPECT_NEAR(columnsOnScreen, columnsLater, 6);
     EXPECT_TRUE(wrapped);
+}
+
+// The first quantisation value of a JPEG's first table: 16 × quality scale of the
+// standard luma table, so 13 at quality 60 and 1 at 100.
+int jpegFirstQuantiser(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = file.readAll();
+    const int marker = data.indexOf(QByteArray("\xFF\xDB", 2));
+    if (marker < 0 || marker + 5 >= data.size())
+        return -1;
+    return uchar(data.at(marker + 5));
+}
+
+// Chooses folder and format in the preferences dialog and presses its OK.
+void choosePreferences(MainWindow& window, const QString& folder, int format)
+{
+    auto shown = testsupport::onNextModal([=](QWidget* modal) {
+        auto* dialog = qobject_cast<preferenceDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setSnapshotPath(folder);
+        dialog->setSnapshotFormat(format);
+        dialog->findChild<QPushButton*>("pushButtonOK")->click();
+    });
+    window.preferenceFun();
+    EXPECT_TRUE(*shown);
+}
+
+TEST_F(Controls, SnapshotsWhilePlayingAreThePictureInTheChosenFormat)
+{
+    QTemporaryDir shots;
+    const QString folder = shots.path() + "/";
+    choosePreferences(window(), folder, 1);  // BMP
+    ASSERT_EQ(MainWindowInspector{window()}.snapshotFolder(), folder);
+    ui()->textEdit->clear();
+    addRow("three.mp4", 3);
+
+    const struct
+    {
+        const char* file;
+        std::function<void()> choose;
+        const char* readerFormat;
+    } takes[] = {
+        {"pic0.bmp", [] {}, "bmp"},
+        // Numbered per extension: the first free name of its own kind.
+        {"pic0.png", [&] { window().setpng(); }, "png"},
+        {"pic0.jpg", [&] { window().setjpgL(); }, "jpeg"},
+        {"pic0.tiff", [&] { choosePreferences(window(), folder, 0); }, "tiff"},
+        {"pic1.jpg", [&] { window().setjpgH(); }, "jpeg"},
+    };
+    std::vector<Steps::Step> steps{{"playing", pictureShown, {}}};
+    for (const auto& take : takes) {
+        steps.push_back({take.file, always, [&] {
+                             take.choose();
+                             ui()->captureButton->click();  // logs the last save's outcome
+                             g_snapshotSaved = false;
+                         }});
+        steps.push_back({"saved", [] { return bool(g_snapshotSaved); }, {}});
+    }
+    // A removed folder: the message, no file and no folder made again.
+    QString gone;
+    QString message;
+    std::shared_ptr<bool> told;
+    steps.push_back({"removed folder", always, [&] {
+                         gone = shots.path() + "/gone/";
+                         QDir().mkpath(gone);
+                         choosePreferences(window(), gone, 2);
+                         QDir(gone).removeRecursively();
+                         told = testsupport::onNextModal([&](QWidget* modal) {
+                             if (auto* box = qobject_cast<QMessageBox*>(modal))
+                                 message = box->text();
+                             modal->close();
+                         });
+                         ui()->captureButton->click();
+                     }});
+    steps.push_back({"told", [&] { return told && *told; }, endPlayback});
+    play(std::move(steps));
+
+    for (const auto& take : takes) {
+        SCOPED_TRACE(take.file);
+        QImageReader reader(shots.filePath(take.file));
+        EXPECT_EQ(reader.format(), QByteArray(take.readerFormat));
+        EXPECT_EQ(reader.size(), QSize(320, 240));
+    }
+    EXPECT_EQ(jpegFirstQuantiser(shots.filePath("pic0.jpg")), 13);
+    EXPECT_EQ(jpegFirstQuantiser(shots.filePath("pic1.jpg")), 1);
+    const QStringList log = ui()->textEdit->toPlainText().split('\n');
+    EXPECT_TRUE(log.contains("230400")) << log.join(", ").toStdString();
+    EXPECT_TRUE(log.contains("true")) << log.join(", ").toStdString();
+    EXPECT_TRUE(message.contains("pic0.png")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -26,6 +27,9 @@
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
+#include "player/playerglobals.h"
+#include "player/playershutdown.h"
+#include "player/playerstate.h"
 #include "profiles/catalogue.h"
 #include "profiles/jobrow.h"
 #include "profiles/settingdialog.h"
@@ -624,6 +628,89 @@ TEST_F(SettingsDialog, ChoicesMadeInTheDialogShowInTheConvertedFile)
         }
     }
     EXPECT_TRUE(video && audio);
+}
+
+// Advance pauses a playing preview while its dialog is open and restarts it from the
+// beginning after; a paused or absent preview is left as it was.
+TEST_F(SettingsDialog, PlayingPreviewPausesForTheDialogAndRestartsFromTheBeginning)
+{
+    addClip();
+    g_playerStopRequested = 0;
+    g_playbackFinished = 0;
+    bool pausedInDialog = false;
+    bool dialogRan = false;
+    bool dialogClosed = false;
+    double restartedAt = -1;
+    PlayerState* restarted = nullptr;
+    PlayerState* first = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialogRan && isPreviewPlaying() && g_playPosition > 0.5) {
+            dialogRan = true;
+            first = g_currentPlayer;
+            g_playPosition = -1;
+            // From a timer of its own: the restarted preview blocks until it ends.
+            QTimer::singleShot(0, [&] {
+                runDialog([&](settingDialog* dialog) {
+                    pausedInDialog = g_currentPlayer == first && g_currentPlayer->is_paused;
+                    dialogClosed = true;
+                    dialog->form()->pushButtonOk->click();
+                });
+            });
+        } else if (dialogClosed && !restarted && isPreviewPlaying() && g_playPosition >= 0) {
+            restarted = g_currentPlayer;
+            restartedAt = g_playPosition;
+            g_playerStopRequested = 1;
+        }
+    });
+    poll.start(10);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { g_playerStopRequested = 1; });
+    watchdog.start(20000);
+    window().on_PlayButton_clicked();
+    poll.stop();
+    EXPECT_TRUE(watchdog.isActive()) << "playback did not end";
+    EXPECT_TRUE(dialogRan);
+    EXPECT_TRUE(pausedInDialog);
+    EXPECT_NE(restarted, nullptr);
+    EXPECT_GE(restartedAt, 0.0);
+    EXPECT_LT(restartedAt, 0.5);
+    stopCurrentPlayer();
+    window().on_StopButton_clicked();
+
+    // A paused preview stays paused: the dialog would resume it with Pause.
+    g_playerStopRequested = 0;
+    bool stillPaused = false;
+    bool pausedRan = false;
+    QTimer pausedPoll;
+    QObject::connect(&pausedPoll, &QTimer::timeout, [&] {
+        if (pausedRan || !isPreviewPlaying() || g_playPosition < 0.3)
+            return;
+        pausedRan = true;
+        window().on_PauseButton_clicked();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(runDialog([](settingDialog* d) { d->form()->pushButtonOk->click(); }));
+            stillPaused = g_currentPlayer && g_currentPlayer->is_paused;
+            g_playerStopRequested = 1;
+        });
+    });
+    pausedPoll.start(10);
+    watchdog.start(20000);
+    window().on_PlayButton_clicked();
+    pausedPoll.stop();
+    EXPECT_TRUE(watchdog.isActive()) << "playback did not end";
+    EXPECT_TRUE(pausedRan);
+    EXPECT_TRUE(stillPaused);
+    stopCurrentPlayer();
+    window().on_StopButton_clicked();
+
+    // No preview at all: the dialog neither pauses nor plays anything.
+    ASSERT_EQ(g_currentPlayer, nullptr);
+    EXPECT_TRUE(runDialog([](settingDialog* d) { d->form()->pushButtonOk->click(); }));
+    EXPECT_EQ(g_currentPlayer, nullptr);
+    EXPECT_TRUE(ui()->PlayButton->isVisible());
+    EXPECT_FALSE(ui()->StopButton->isEnabled());
 }
 
 }  // namespace
