@@ -190,6 +190,45 @@ private:
     std::thread m_thread;  // last: starts once the fields above exist
 };
 
+// Counts the pictures the decoding thread converts into g_previewImage in the steady
+// part, from a thread of its own, so that a shortfall of distinct paints can be told
+// apart from a shortfall of pictures.
+class ConversionCount
+{
+public:
+    ConversionCount() : m_thread([this] { run(); }) {}
+    ~ConversionCount()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    int steadyPictures() const { return m_count; }
+
+private:
+    void run()
+    {
+        qint64 last = 0;
+        while (!m_stop) {
+            qint64 key = 0;
+            {
+                QMutexLocker hold(&g_previewImageLock);
+                if (!g_previewImage.isNull())
+                    key = g_previewImage.cacheKey();
+            }
+            const double position = g_playPosition;
+            if (key != last && position >= kSteadyFrom && position <= kSteadyTo)
+                ++m_count;
+            last = key;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_count{0};
+    std::thread m_thread;  // last: starts once the fields above exist
+};
+
 MainWindow& window()
 {
     return sharedwindow::window();
@@ -241,6 +280,7 @@ void playWith(const std::function<void()>& probe)
 struct PaintRun
 {
     double distinctShare = 0;  // distinct pictures per second / fps
+    double convertedShare = 0;  // pictures converted per second / fps
     double boxPaintsPerSecond = 0;
     double longestGapMs = 0;  // between two paints of the box
     std::vector<double> costsMs;     // every paint of the window
@@ -254,6 +294,7 @@ PaintRun paintRun(PaintClock& app)
     paints.reserve(4096);
     PaintRun run;
     app.record(&paints);
+    auto converted = std::make_unique<ConversionCount>();
     playWith([&] {
         const double position = g_playPosition;
         if (run.rssEarly == 0 && position >= kEarlyRssAt)
@@ -262,6 +303,8 @@ PaintRun paintRun(PaintClock& app)
             run.rssLate = rssMb();
     });
     app.record(nullptr);
+    const int convertedPictures = converted->steadyPictures();
+    converted.reset();
     if (run.rssLate == 0)
         run.rssLate = rssMb();
 
@@ -290,6 +333,7 @@ PaintRun paintRun(PaintClock& app)
     if (first && last && last != first) {
         const double seconds = msBetween(first->at, last->at) / 1000.0;
         run.distinctShare = distinct / seconds / kClipFps;
+        run.convertedShare = convertedPictures / seconds / kClipFps;
         run.boxPaintsPerSecond = (run.boxCostsMs.size() - 1) / seconds;
     }
     return run;
@@ -427,11 +471,12 @@ int main(int argc, char** argv)
         const double before = rssMb();
         const PaintRun run = paintRun(app);
         const double growth = run.rssLate - run.rssEarly;
-        std::printf("run %d: distinct/s / %d = %.3f; box painted %.1f/s, longest gap %.0f ms\n"
+        std::printf("run %d: distinct/s / %d = %.3f (converted %.3f); box painted %.1f/s, "
+                    "longest gap %.0f ms\n"
                     "       paints: %zu in all, mean %.2f ms, p95 %.2f ms; %zu of the box, "
                     "mean %.2f ms, p95 %.2f ms, max %.2f ms\n"
                     "       RSS %.1f MB before, %.1f at %.0f s, %.1f at %d s (%+.1f MB)\n",
-                    i + 1, kClipFps, run.distinctShare, run.boxPaintsPerSecond, run.longestGapMs,
+                    i + 1, kClipFps, run.distinctShare, run.convertedShare, run.boxPaintsPerSecond, run.longestGapMs,
                     run.costsMs.size(), mean(run.costsMs), percentile(run.costsMs, 0.95),
                     run.boxCostsMs.size(), mean(run.boxCostsMs), percentile(run.boxCostsMs, 0.95),
                     run.boxCostsMs.empty() ? 0.0
