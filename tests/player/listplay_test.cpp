@@ -38,6 +38,8 @@ using namespace playsteps;
 constexpr int kSettleMs = 2000;
 // Check-poll ticks a settled state has to survive.
 constexpr int kStableTicks = 3;
+// Which row a removal leaves current is the list view's own business.
+constexpr int kAnyRow = -2;
 
 // Threads of this process but Qt's pooled ones, which come and go on their own: the
 // player's must all be gone once it is.
@@ -167,7 +169,7 @@ private:
 
 TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehind)
 {
-    enum class Player { PausedAtStart, Gone };
+    enum class Player { Paused, Gone };
     const struct
     {
         const char* name;
@@ -182,16 +184,16 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
     } cases[] = {
         {"selection change", 3, 0,
          [](ListPlay& t) { t.list()->setCurrentItem(t.list()->topLevelItem(2)); },
-         Player::PausedAtStart, false, {"a.mp4", "b.mp4", "c.mp4"}, 2, "c.mp4"},
+         Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 2, "c.mp4"},
         {"Next", 3, 0, [](ListPlay& t) { t.ui()->NextButton->click(); },
-         Player::PausedAtStart, false, {"a.mp4", "b.mp4", "c.mp4"}, 1, "b.mp4"},
+         Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 1, "b.mp4"},
         {"Previous", 3, 1, [](ListPlay& t) { t.ui()->PreviousButton->click(); },
-         Player::PausedAtStart, false, {"a.mp4", "b.mp4", "c.mp4"}, 0, "a.mp4"},
+         Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 0, "a.mp4"},
         {"Delete button, two rows left", 3, 1, [](ListPlay& t) { t.ui()->DeleteButton->click(); },
-         Player::Gone, true, {"a.mp4", "c.mp4"}, -2, nullptr},
+         Player::Gone, true, {"a.mp4", "c.mp4"}, kAnyRow, nullptr},
         // One row left: the audio is closed and the paused player stays.
         {"Delete button, one row left", 2, 0, [](ListPlay& t) { t.ui()->DeleteButton->click(); },
-         Player::PausedAtStart, true, {"b.mp4"}, -2, nullptr},
+         Player::Paused, true, {"b.mp4"}, kAnyRow, nullptr},
         {"remove command on the only row", 1, 0,
          [](ListPlay& t) { t.window().on_actionRemove_del_triggered(); }, Player::Gone, true, {},
          -1, nullptr},
@@ -200,9 +202,9 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
              QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
              t.inspect().keyPress(&press);
          },
-         Player::PausedAtStart, false, {"b.mp4", "c.mp4"}, 0, "b.mp4"},
+         Player::Paused, false, {"b.mp4", "c.mp4"}, 0, "b.mp4"},
         {"Clean", 3, 1, [](ListPlay& t) { t.ui()->DeleteAllButton->click(); },
-         Player::PausedAtStart, true, {}, -1, ""},
+         Player::Paused, true, {}, -1, ""},
     };
 
     for (const auto& c : cases) {
@@ -256,7 +258,7 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         EXPECT_EQ(loopDepthAtSettle == 0, c.loopEnds);
         EXPECT_FALSE(resumedAfterSettling);
         EXPECT_EQ(rowNames(), c.rowsAfter);
-        if (c.currentAfter > -2)
+        if (c.currentAfter != kAnyRow)
             EXPECT_EQ(list()->indexOfTopLevelItem(list()->currentItem()), c.currentAfter);
         if (c.currentAfter >= 0 && c.rowsAfter.size() == c.rows) {
             EXPECT_EQ(list()->selectedItems(),
