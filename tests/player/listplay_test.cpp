@@ -363,4 +363,26 @@ TEST_F(ListPlay, AFileDeletedAfterAddingIsToldAtPlayAndTheNextRowStillPlays)
     EXPECT_TRUE(played);
 }
 
+TEST_F(ListPlay, PlayAfterADeleteThatLeftRowsPlaysTheCurrentRow)
+{
+    addRows(3, 1);
+    Steps run({{"playing", [] { return pictureShown() && g_playPosition > 0.5; },
+                [&] { ui()->DeleteButton->click(); }}});
+    window().on_PlayButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs));
+    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    ASSERT_NE(list()->currentItem(), nullptr);
+
+    bool played = false;
+    Steps again({{"playing again", pictureShown, [&] {
+                      // Inside Play's own loop: a Play that returned at once left a
+                      // player behind that nobody shows.
+                      played = g_playerLoopDepth > 0 && playingLook() && !playerPaused();
+                      endPlayback();
+                  }}});
+    window().on_PlayButton_clicked();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return again.finished(); }, kStepTimeoutMs));
+    EXPECT_TRUE(played);
+}
+
 }  // namespace
