@@ -125,6 +125,9 @@ void MainWindow::on_PlayButton_clicked()
     const QTreeWidgetItem* row = currentRow();
     if (!row)
         return;
+    // A stop raised for the preview before (a removed row that moved no selection)
+    // must not end this one before its first picture, with its sound left playing.
+    g_playerStopRequested = 0;
     const QStringList args = JobRow::encoderArgs(*row);
     const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
                                                               : args.value(0);

@@ -39,6 +39,9 @@ struct MainWindowInspector
     void updatePrevNextButtons() const { window().updatePrevNextButtons(); }
     QStringList currentFileInfoList() const { return w.currentFileInfoList(); }
     bool checkTimerActive() const { return w.m_checkTimer.isActive(); }
+    // Each timeout is one tick of the check poll.
+    QTimer& checkTimer() const { return window().m_checkTimer; }
+    bool navigating() const { return w.m_navigating; }
 
     // Running jobs.
     int jobCursor() const { return w.m_jobCursor; }

@@ -292,17 +292,22 @@ TEST_F(Controls, SeekDragKeepsThePauseStateItFoundAndLandsWhereTheHandleWent)
     std::vector<Steps::Step> steps{{"playing", pictureShown, {}}};
     double landed = -1;
     double last = -1;
+    QElapsedTimer sinceLast;
     steps.push_back({"drag to half", always, [&] {
                          last = g_playPosition;
+                         sinceLast.start();
                          window().on_horizontalSlider_sliderPressed();
                          window().on_horizontalSlider_sliderMoved(50);
                          window().on_horizontalSlider_sliderReleased();
                      }});
-    // The first position after the jump, whatever the seek's own latency.
+    // The first position after the jump, whatever the seek's own latency; playing on
+    // moves the position as fast as the clock, which a starved poll must not mistake
+    // for the jump.
     steps.push_back({"landed",
                      [&] {
                          const double now = g_playPosition;
-                         const bool jumped = std::abs(now - last) > 0.3;
+                         const double played = sinceLast.restart() / 1000.0;
+                         const bool jumped = std::abs(now - last - played) > 0.3;
                          last = now;
                          return jumped;
                      },
@@ -550,9 +555,10 @@ TEST_F(Controls, SnapshotsWhilePlayingAreThePictureInTheChosenFormat)
         steps.push_back({take.file, always, [&] {
                              take.choose();
                              ui()->captureButton->click();  // logs the last save's outcome
-                             g_snapshotSaved = false;
                          }});
-        steps.push_back({"saved", [] { return bool(g_snapshotSaved); }, {}});
+        // Waits for the file itself: the preferences dialog runs a loop of its own, in
+        // which a flag left from the take before would let the next take start early.
+        steps.push_back({"saved", [&] { return QFileInfo::exists(shots.filePath(take.file)); }, {}});
     }
     // A removed folder: the message, no file and no folder made again.
     QString gone;

@@ -123,8 +123,11 @@ struct Clocks : testing::Test
 
 TEST_F(Clocks, PausedVideoClockStandsAndResumeDependsOnWhetherReadingPaused)
 {
+    // Wall times are bracketed, not assumed: a loaded machine may stop this thread anywhere.
+    constexpr double kSlack = 1e-6;
+    const double started = wallSeconds();
     player.shown_pts = 5.0;
-    player.shown_pts_drift = 5.0 - wallSeconds();
+    player.shown_pts_drift = 5.0 - started;
     togglePlayerPause(player);
     const double frozen = videoClock(player);
     EXPECT_DOUBLE_EQ(frozen, 5.0);
@@ -139,20 +142,33 @@ TEST_F(Clocks, PausedVideoClockStandsAndResumeDependsOnWhetherReadingPaused)
     local.shown_pts_drift = 5.0 - pausedAt;
     local.is_paused = 1;
     local.read_pause_result = AVERROR(ENOSYS);
+    const double beforeLocal = wallSeconds();
     togglePlayerPause(local);
-    EXPECT_NEAR(videoClock(local), 5.0, 0.05);
+    const double localClock = videoClock(local);
+    const double afterLocal = wallSeconds();
+    EXPECT_GE(localClock, 5.0 - kSlack);
+    EXPECT_LE(localClock, 5.0 + (afterLocal - beforeLocal) + kSlack);
 
-    // A reading that paused (or a pause not acted on yet, result 0) jumps on.
+    // A reading that paused (or a pause not acted on yet, result 0) jumps on as if
+    // it had never stopped.
     player.read_pause_result = 0;
     togglePlayerPause(player);
     EXPECT_EQ(player.is_paused, 0);
-    EXPECT_NEAR(videoClock(player), 5.2, 0.05);
+    const double before = wallSeconds();
+    const double clock = videoClock(player);
+    const double after = wallSeconds();
+    EXPECT_GE(clock, 5.0 + (before - started) - kSlack);
+    EXPECT_LE(clock, 5.0 + (after - started) + kSlack);
+    EXPECT_GE(clock, 5.2 - kSlack);
 }
 
 TEST_F(Clocks, ReferenceIsTheVideoClockWithoutSound)
 {
     player.shown_pts_drift = 3.0 - wallSeconds();
-    EXPECT_NEAR(referenceClock(player), videoClock(player), 0.01);
+    const double earlier = videoClock(player);
+    const double reference = referenceClock(player);
+    EXPECT_GE(reference, earlier);
+    EXPECT_LE(reference, videoClock(player));
 }
 
 TEST_F(Clocks, AudioClockCountsUnplayedBytesAtTheDeviceFormat)
