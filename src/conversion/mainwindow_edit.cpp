@@ -186,3 +186,17 @@ QString MainWindow::applyEditReply(QTreeWidgetItem& row, const QString& text, bo
         row.setData(NameColumn, WatermarkRole, values.watermark);
     return {};
 }
+
+void MainWindow::setEditControlsEnabled(bool enabled)
+{
+    QWidget* const controls[] = {
+        ui->editVideo,      ui->editVideo_Trim,   ui->editVideo_Effect, ui->AddFile,
+        ui->treeWidget,     ui->widgetSetting,    ui->ConvertePushButton, ui->PauseContinue,
+        ui->MoveDownButton, ui->MoveUpButton,     ui->DeleteAllButton,  ui->DeleteButton,
+        ui->label_13,       ui->PathLine,         ui->PlayButton,       ui->horizontalSlider,
+        ui->volumeHSlider,  ui->unMuteButton,     ui->MuteButton,       ui->NextButton,
+        ui->PreviousButton,
+    };
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+}

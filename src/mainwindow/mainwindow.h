@@ -191,7 +191,7 @@ private:
     void setConvertControlsEnabled(bool enabled);
     void loadAvsPluginPaths();
     // A run owns the encoder process: adding (which probes with it) waits until it ends.
-    bool isConverting() const { return m_processMode == 2; }
+    bool isConverting() const { return m_processMode == ConvertMode; }
     void addFiles(const QStringList& paths);
     void probeFile(const QString& path);
     void addProbedFileRow();
@@ -268,7 +268,9 @@ private:
     QProcess m_suspendProcess;
     QProcess m_editProcess;
     QString m_encoderPid;
-    int m_processMode = 0;
+    // What the encoder process runs for; its one output slot reads it.
+    enum ProcessMode { NoProcessMode = 0, ProbeMode = 1, ConvertMode = 2 };
+    int m_processMode = NoProcessMode;
     int m_totalSeconds = 0;
     int m_jobSeconds = 0;
     int m_doneSeconds = 0;

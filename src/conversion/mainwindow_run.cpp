@@ -1,0 +1,586 @@
+// The main window's side of a conversion run: jobs, progress, pause and stop.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "app/product.h"
+#include "app/settings.h"
+#include "conversion/avspluginpaths.h"
+#include "conversion/fileitem.h"
+#include "conversion/filerow.h"
+#include "conversion/maxdriverdialog.h"
+#include "conversion/runrules.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/encoderprocess.h"
+#include "platform/helperprograms.h"
+#include "profiles/jobrow.h"
+#include "ui_mainwindow.h"
+
+void MainWindow::loadAvsPluginPaths()
+{
+    const AvsPluginPaths found = findAvsPluginPaths(QCoreApplication::applicationDirPath());
+    for (const QString& path : found.listed)
+        appendLog(path);
+    if (!found.listed.isEmpty()) {
+        m_avsImportPath = found.importPath;
+        m_avsPluginPath = found.pluginPath;
+    }
+    m_avsHeaderPath = found.headerPath;
+}
+
+namespace {
+namespace running {
+
+constexpr int kTickMs = 100;
+// Once a job has reported its end the encoder exits at once; it is looked for sooner.
+constexpr int kEndingTickMs = 10;
+constexpr int kEncoderWaitMs = 30000;
+constexpr int kHelperWaitMs = 30000;
+constexpr int kPollAfterRunMs = 100;
+constexpr int kPollAfterStopMs = 500;
+constexpr int kShutdownDelayMs = 500;
+// A helper that keeps reporting suspensions must not hold the window for ever.
+constexpr int kMaxExtraResumeRuns = 16;
+
+constexpr char kFinishedPicture[] = "status_finished.png";
+constexpr char kErrorPicture[] = "status_err.png";
+constexpr char kStoppedPicture[] = "status_stoped.png";
+constexpr char kFinishedWord[] = "finished";
+constexpr char kErrorWord[] = "error";
+constexpr char kStoppedWord[] = "stopped";
+constexpr char kResumeArgument[] = "/r";
+
+QString statusWord(const QTreeWidgetItem& row)
+{
+    return row.data(StatusColumn, FileItemRoles::StatusWordRole).toString();
+}
+
+QProgressBar* newJobBar()
+{
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFixedHeight(FileRow::kRowHeight);
+    return bar;
+}
+
+// Runs one suspend-helper command and returns what it wrote on standard error.
+QString runSuspendHelper(QProcess& helper, const QStringList& args)
+{
+    helper.start(platform::helperProgramPath(product::kSuspendProgram), args,
+                 QIODevice::ReadWrite);
+    helper.waitForFinished(kHelperWaitMs);
+    const QString err = QString::fromLocal8Bit(helper.readAllStandardError());
+    helper.kill();
+    helper.waitForFinished(kHelperWaitMs);
+    return err;
+}
+
+}  // namespace running
+}  // namespace
+
+QTreeWidgetItem* MainWindow::jobRow() const
+{
+    return ui->treeWidget->topLevelItem(m_jobCursor - 1);
+}
+
+QProgressBar* MainWindow::jobBar(QTreeWidgetItem* row) const
+{
+    return row ? qobject_cast<QProgressBar*>(ui->treeWidget->itemWidget(row, StatusColumn))
+               : nullptr;
+}
+
+void MainWindow::setStatusPicture(QTreeWidgetItem* row, const char* picture, const char* word)
+{
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap(QString(product::kSkinFolder) + picture));
+    label->setAlignment(Qt::AlignCenter);
+    ui->treeWidget->setItemWidget(row, StatusColumn, label);
+    row->setData(StatusColumn, FileItemRoles::StatusWordRole, QString(word));
+}
+
+void MainWindow::countJobDone()
+{
+    // However many errors a job prints, its length counts once.
+    if (m_jobCounted)
+        return;
+    m_jobCounted = true;
+    m_doneSeconds += m_jobSeconds;
+}
+
+void MainWindow::on_ConvertePushButton_clicked()
+{
+    m_jobCursor = 0;
+    if (ui->StopButton->isEnabled())
+        on_StopButton_clicked();
+    m_processMode = ConvertMode;
+    connectSelectionHandler(false);
+    ui->StopConvertePushButton->setEnabled(true);
+    ui->PausePushButton->setEnabled(true);
+    ui->progressAll->setValue(0);
+
+    QTreeWidget* list = ui->treeWidget;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (!FileRow::isChecked(*row))
+            continue;
+        list->removeItemWidget(row, StatusColumn);
+        row->setText(StatusColumn, QStringLiteral("waiting"));
+        // An earlier run's verdict does not hold for this one.
+        row->setData(StatusColumn, FileItemRoles::StatusWordRole, QVariant());
+        setConvertControlsEnabled(false);
+        ui->editVideo->setEnabled(false);
+        ui->editVideo_Trim->setEnabled(false);
+        ui->editVideo_Effect->setEnabled(false);
+        list->setAcceptDrops(false);
+        setAcceptDrops(false);
+        ui->AddFile->setEnabled(false);
+    }
+    if (m_encodeProcess.state() != QProcess::NotRunning) {
+        m_encodeProcess.waitForFinished(running::kEncoderWaitMs);
+        m_encodeProcess.kill();
+        m_encodeProcess.waitForFinished(running::kEncoderWaitMs);
+    }
+
+    m_checkTimer.stop();
+    m_jobTimer.start(0);  // the first job starts at once; the ticks then keep their pace
+    m_jobRow = -1;
+    m_runEndPending = false;
+    m_doneSeconds = 0;
+    m_jobSeconds = 0;
+    m_totalSeconds = checkedTotalSeconds();
+    m_convertClock.start();
+    if (m_totalSeconds == 0) {
+        // Nothing to convert: the window must not stay in a run that never ends, which
+        // would refuse new files and keep the list's settings from showing.
+        m_jobTimer.stop();
+        m_processMode = ProbeMode;
+        ui->StopConvertePushButton->setEnabled(false);
+        ui->PausePushButton->setEnabled(false);
+        list->setAcceptDrops(true);
+        setAcceptDrops(true);
+        ui->AddFile->setEnabled(true);
+        connectSelectionHandler(true);
+        m_checkTimer.start(running::kPollAfterRunMs);
+    }
+}
+
+void MainWindow::slotTimer()
+{
+    m_jobTimer.stop();
+    const QProcess::ProcessState state = m_encodeProcess.state();
+    if (state == QProcess::Running) {
+        m_jobTimer.start(running::kTickMs);
+        ui->ConvertePushButton->setEnabled(false);
+        if (m_jobCursor <= 0)
+            m_jobCursor = ui->treeWidget->currentIndex().row() + 1;
+        const QProgressBar* bar = jobBar(jobRow());
+        if (m_runEndPending || (bar && bar->value() == 100)) {
+            m_jobTimer.start(running::kEndingTickMs);
+            // The job has reported its end; an encoder that does not exit is ended.
+            if (!m_jobEndClock.isValid())
+                m_jobEndClock.start();
+            else if (m_jobEndClock.hasExpired(running::kEncoderWaitMs))
+                platform::killProcessGroup(m_encodeProcess);
+        }
+        return;
+    }
+    if (state == QProcess::Starting) {
+        m_jobTimer.start(running::kTickMs);
+        return;
+    }
+
+    judgeEndedJob();
+    if (m_processMode != ConvertMode)
+        return;  // the job's last words ended or stopped the run
+    if (m_runEndPending) {
+        finishRun();
+        return;
+    }
+    QTreeWidget* list = ui->treeWidget;
+    if (list->topLevelItemCount() <= m_jobCursor) {
+        // No checked row is left: the run is over, also when its last job failed.
+        finishRun();
+        return;
+    }
+    QTreeWidgetItem* row = list->topLevelItem(m_jobCursor);
+    if (!FileRow::isChecked(*row)) {
+        ++m_jobCursor;
+        m_jobTimer.start(running::kTickMs);
+        return;
+    }
+    for (int i = 0; i < m_jobCursor; ++i) {
+        QTreeWidgetItem* earlier = list->topLevelItem(i);
+        if (!FileRow::isChecked(*earlier) || running::statusWord(*earlier) == running::kErrorWord)
+            continue;
+        setStatusPicture(earlier, running::kFinishedPicture, running::kFinishedWord);
+        setupFileListView();
+    }
+    startJob(row);
+    row->setText(StatusColumn, QString());
+    list->setItemWidget(row, StatusColumn, running::newJobBar());
+    ++m_jobCursor;
+    m_jobTimer.start(running::kTickMs);
+}
+
+void MainWindow::startJob(QTreeWidgetItem* row)
+{
+    const QStringList edits = row->data(NameColumn, FileItemRoles::EditParamsRole).toStringList();
+    const QString watermark = edits.value(5);
+    const qint64 watermarkBytes = watermark.isEmpty() ? 0 : QFileInfo(watermark).size();
+    const QStringList args = RunRules::startedArgs(JobRow::encoderArgs(*row), edits, watermarkBytes);
+    for (const QString& arg : args)
+        appendLog(arg);
+
+    m_jobRow = ui->treeWidget->indexOfTopLevelItem(row);
+    m_jobCounted = false;
+    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    m_jobEndClock.invalidate();
+    m_jobStartFailed = false;
+    connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
+            Qt::UniqueConnection);
+    m_conversionReader = encoderoutput::ConversionOutputReader();
+    platform::runInOwnProcessGroup(m_encodeProcess);
+    // A stopped or failed job's half-written file goes with it.
+    platform::removePartialOutputWhenEnded(m_encodeProcess);
+    m_encodeProcess.start(platform::helperProgramPath(product::kEncoderProgram), args,
+                          QIODevice::ReadWrite);
+}
+
+void MainWindow::encoderError(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart && m_jobRow >= 0)
+        m_jobStartFailed = true;
+}
+
+void MainWindow::judgeEndedJob()
+{
+    if (m_jobRow < 0)
+        return;
+    QTreeWidgetItem* row = ui->treeWidget->topLevelItem(m_jobRow);
+    m_jobRow = -1;
+    // A job that could not start, crashed or ended with an error status failed, whatever
+    // it printed before.
+    const bool failed = m_jobStartFailed || m_encodeProcess.exitStatus() == QProcess::CrashExit
+                        || m_encodeProcess.exitCode() != 0;
+    if (failed && row && running::statusWord(*row) != running::kErrorWord) {
+        setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+        countJobDone();
+    }
+    const QList<encoderoutput::ConversionChunk> rest = m_conversionReader.finish();
+    for (const encoderoutput::ConversionChunk& chunk : rest) {
+        if (m_processMode != ConvertMode)
+            break;
+        conversionChunk(chunk);
+    }
+}
+
+void MainWindow::conversionOutput(const QByteArray& bytes)
+{
+    const QList<encoderoutput::ConversionChunk> chunks = m_conversionReader.append(bytes);
+    for (const encoderoutput::ConversionChunk& chunk : chunks) {
+        // A full drive stops the run in the middle of a read; the rest is not parsed.
+        if (m_processMode != ConvertMode)
+            break;
+        conversionChunk(chunk);
+    }
+}
+
+void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
+{
+    using encoderoutput::ConversionChunk;
+    QTreeWidgetItem* row = jobRow();
+    QProgressBar* bar = jobBar(row);
+    switch (chunk.kind) {
+    case ConversionChunk::Progress:
+        if (!progressChunk(chunk))
+            return;
+        break;
+    case ConversionChunk::DecodeError:
+        appendLog(QStringLiteral("BIG Error while decoding stream"));
+        if (!row)
+            return;
+        if (bar)
+            bar->setValue(100);
+        countJobDone();
+        setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+        break;
+    case ConversionChunk::WriteFailure:
+        appendLog(QStringLiteral("BIG Operation not permitted"));
+        if (row)
+            countJobDone();
+        if (RunRules::isDiskFull(platform::freeDiskBytes(ui->PathLine->text()))) {
+            stopConversion();
+            maxDriverDialog dialog(nullptr);
+            dialog.exec();
+        }
+        if (!row)
+            return;
+        setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+        break;
+    case ConversionChunk::SummaryOnly:
+        appendLog(QStringLiteral("small"));
+        if (!row)
+            return;
+        if (bar)
+            bar->setValue(100);
+        if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
+            ui->progressAll->setValue(100);
+        countJobDone();
+        expectEncoderExit();
+        break;
+    case ConversionChunk::Other:
+        if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
+            appendLog(QStringLiteral("ALLend"));
+        break;
+    }
+    if (m_processMode == ConvertMode && ui->progressAll->value() == 100)
+        requestRunEnd();
+}
+
+bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
+{
+    QTreeWidgetItem* row = jobRow();
+    if (!row) {
+        m_jobSeconds = 0;
+        return false;
+    }
+    const int progress = chunk.progressSeconds;
+    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    const int rowPercent = m_jobSeconds == 0 ? 0 : int(qint64(progress) * 100 / m_jobSeconds);
+    if (!ui->treeWidget->itemWidget(row, StatusColumn))
+        return false;
+    QProgressBar* bar = jobBar(row);
+    const bool lastJob = m_jobCursor > lastCheckedRow();
+    if (bar) {
+        bar->setValue(rowPercent);
+        if (bar->value() == 100 && lastJob)
+            ui->progressAll->setValue(100);
+    }
+    m_totalSeconds = checkedTotalSeconds();
+    // Once a job counts as done (after an error) its progress adds nothing more, and a
+    // job never adds more than its length: the total reaches 100 only at the last job.
+    const int running = m_jobCounted ? 0 : std::min(progress, m_jobSeconds);
+    if (m_totalSeconds == 0) {
+        if (bar)
+            bar->setValue(100);
+        ui->progressAll->setValue(100);
+    } else {
+        ui->progressAll->setValue(RunRules::totalPercent(running, m_doneSeconds, m_totalSeconds));
+    }
+    if (chunk.jobEnded) {
+        if (bar)
+            bar->setValue(100);
+        countJobDone();
+        expectEncoderExit();
+        if (lastJob)
+            ui->progressAll->setValue(100);
+    }
+
+    QTreeWidget* list = ui->treeWidget;
+    QList<QTreeWidgetItem*> checked;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (FileRow::isChecked(*list->topLevelItem(i)))
+            checked << list->topLevelItem(i);
+    }
+    if (checked.size() == 1) {
+        QWidget* cell = list->itemWidget(checked.first(), StatusColumn);
+        if (!cell)
+            return false;
+        if (const auto* only = qobject_cast<QProgressBar*>(cell); only && only->value() == 100)
+            ui->progressAll->setValue(100);
+    }
+
+    const int done = (m_jobCounted ? 0 : std::min(progress, m_jobSeconds)) + m_doneSeconds;
+    const int percent = ui->progressAll->value();
+    ui->labelShowState->setText(
+        percent >= 0 && percent <= 99
+            ? RunRules::progressText(percent, m_convertClock.elapsed(), done, m_totalSeconds)
+            : QString());
+    return true;
+}
+
+void MainWindow::expectEncoderExit()
+{
+    if (m_jobTimer.isActive())
+        m_jobTimer.start(running::kEndingTickMs);
+}
+
+void MainWindow::requestRunEnd()
+{
+    // A run never ends while its encoder still works: the scheduler ends it once the
+    // encoder has exited and its status is known.
+    if (m_encodeProcess.state() != QProcess::NotRunning) {
+        m_runEndPending = true;
+        m_jobTimer.start(running::kEndingTickMs);
+        return;
+    }
+    judgeEndedJob();
+    if (m_processMode == ConvertMode)
+        finishRun();
+}
+
+void MainWindow::finishRun()
+{
+    m_runEndPending = false;
+    ui->labelShowState->setText(QString());
+    m_jobCursor = 0;
+    m_totalSeconds = 0;
+    m_jobSeconds = 0;
+    m_doneSeconds = 0;
+    m_processMode = ProbeMode;
+    ui->StopConvertePushButton->setEnabled(false);
+    ui->PauseContinue->hide();
+    ui->PausePushButton->setEnabled(false);
+    ui->ConvertePushButton->show();
+    ui->treeWidget->setAcceptDrops(true);
+    setAcceptDrops(true);
+    ui->AddFile->setEnabled(true);
+    connectSelectionHandler(true);
+
+    m_shutdownTimer.stop();
+    if (AppSettings().afterConvert() == AppSettings::ShutDown) {
+        connect(&m_shutdownTimer, &QTimer::timeout, this, &MainWindow::shutTimer,
+                Qt::UniqueConnection);
+        m_shutdownTimer.start(running::kShutdownDelayMs);
+    } else {
+        disconnect(&m_shutdownTimer, &QTimer::timeout, this, &MainWindow::shutTimer);
+    }
+
+    QTreeWidget* list = ui->treeWidget;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (!FileRow::isChecked(*row))
+            continue;
+        // A failed job keeps its error picture: only a job that ended well is finished.
+        if (running::statusWord(*row) != running::kErrorWord) {
+            list->removeItemWidget(row, StatusColumn);
+            setStatusPicture(row, running::kFinishedPicture, running::kFinishedWord);
+        }
+        row->setCheckState(CheckColumn, Qt::Unchecked);
+    }
+    m_checkAllBox->setCheckState(Qt::Unchecked);
+    setupFileListView();
+    ui->ConvertePushButton->setEnabled(false);
+    ui->progressAll->setValue(0);
+    m_jobTimer.stop();
+    m_checkTimer.start(running::kPollAfterRunMs);
+}
+
+void MainWindow::on_StopConvertePushButton_clicked()
+{
+    stopConversion();
+}
+
+void MainWindow::stopConversion()
+{
+    m_processMode = NoProcessMode;
+    m_runEndPending = false;
+    m_jobRow = -1;  // the stopped job is no failure of its own
+    if (m_encodeProcess.state() != QProcess::NotRunning) {
+        platform::killProcessGroup(m_encodeProcess);
+        m_jobTimer.stop();
+        m_checkTimer.start(running::kPollAfterStopMs);
+        if (QTreeWidgetItem* row = jobRow()) {
+            setStatusPicture(row, running::kStoppedPicture, running::kStoppedWord);
+        }
+        ui->progressAll->setValue(0);
+        m_encodeProcess.waitForFinished(running::kEncoderWaitMs);
+    }
+    ui->progressAll->setValue(0);
+    m_totalSeconds = 0;
+    m_jobSeconds = 0;
+    m_doneSeconds = 0;
+    ui->StopConvertePushButton->setEnabled(false);
+    ui->PausePushButton->setEnabled(false);
+    if (!m_checkTimer.isActive())
+        m_checkTimer.start(running::kPollAfterRunMs);
+    m_jobTimer.stop();
+    ui->treeWidget->setAcceptDrops(true);
+    setAcceptDrops(true);
+    ui->AddFile->setEnabled(true);
+    ui->PauseContinue->hide();
+    ui->ConvertePushButton->show();
+    m_encoderPid.clear();
+    connectSelectionHandler(true);
+}
+
+void MainWindow::listEncodersForPause()
+{
+    connect(&m_suspendProcess, &QProcess::readyReadStandardOutput, this,
+            &MainWindow::pauseCommand, Qt::UniqueConnection);
+    connect(&m_suspendProcess, &QProcess::readyReadStandardError, this,
+            &MainWindow::pauseCommand, Qt::UniqueConnection);
+    m_suspendProcess.start(platform::helperProgramPath(product::kSuspendProgram), {},
+                           QIODevice::ReadWrite);
+    m_suspendProcess.waitForFinished(running::kHelperWaitMs);
+    m_suspendProcess.kill();
+    m_suspendProcess.waitForFinished(running::kHelperWaitMs);
+}
+
+void MainWindow::stopListingEncoders()
+{
+    disconnect(&m_suspendProcess, &QProcess::readyReadStandardOutput, this,
+               &MainWindow::pauseCommand);
+    disconnect(&m_suspendProcess, &QProcess::readyReadStandardError, this,
+               &MainWindow::pauseCommand);
+}
+
+void MainWindow::on_PausePushButton_clicked()
+{
+    if (m_encoderPid.isEmpty()) {
+        listEncodersForPause();
+        ui->PauseContinue->show();
+        ui->ConvertePushButton->hide();
+        ui->PausePushButton->setEnabled(false);
+        return;
+    }
+    // A pid kept from a pause that held nothing: this click lifts it first.
+    stopListingEncoders();
+    QProcess helper;
+    running::runSuspendHelper(helper, {m_encoderPid, running::kResumeArgument});
+    m_encoderPid.clear();
+    m_processMode = ConvertMode;
+}
+
+void MainWindow::pauseCommand()
+{
+    const QString text = encoderoutput::decodeChunk(m_suspendProcess.readAllStandardOutput());
+    if (m_encoderPid.isEmpty()) {
+        // Only the encoder this window runs is held, never another one of the user's.
+        if (m_encodeProcess.state() != QProcess::Running)
+            return;
+        m_encoderPid = RunRules::encoderPidFromSuspendList(text, product::kEncoderProgram,
+                                                           m_encodeProcess.processId());
+    }
+    if (m_encoderPid.isEmpty())
+        return;
+    QProcess helper;
+    running::runSuspendHelper(helper, {m_encoderPid});
+}
+
+void MainWindow::on_PauseContinue_clicked()
+{
+    if (m_encoderPid.isEmpty()) {
+        listEncodersForPause();
+        return;
+    }
+    stopListingEncoders();
+    QProcess helper;
+    const QStringList resume = {m_encoderPid, running::kResumeArgument};
+    running::runSuspendHelper(helper, resume);
+    int count = running::runSuspendHelper(helper, resume).trimmed().toInt();
+    for (int extra = 0; count > 1 && extra < running::kMaxExtraResumeRuns; ++extra)
+        count = running::runSuspendHelper(helper, resume).trimmed().toInt();
+    m_encoderPid.clear();
+    m_processMode = ConvertMode;
+    ui->PauseContinue->hide();
+    ui->ConvertePushButton->show();
+    ui->PausePushButton->setEnabled(true);
+}
