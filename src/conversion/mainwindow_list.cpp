@@ -372,7 +372,7 @@ void MainWindow::on_PreviousButton_clicked()
 void MainWindow::checkTimer()
 {
     m_checkTimer.stop();
-    if (g_currentPlayer && !ui->StopButton->isEnabled())
+    if (isPreviewPlaying() && !ui->StopButton->isEnabled())
         on_StopButton_clicked();
     QTreeWidget* list = ui->treeWidget;
     const int rows = list->topLevelItemCount();
