@@ -33,8 +33,9 @@
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
-#include "player/previewrules.h"
+#include "player/playersuite.h"
 #include "player/playsteps.h"
+#include "player/previewrules.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 
@@ -44,29 +45,15 @@ namespace {
 
 using namespace playsteps;
 
-class Controls : public testing::Test
+class Controls : public PlayerSuite
 {
 protected:
-    static QTemporaryDir* s_clips;
-
     static void SetUpTestSuite()
     {
-        s_clips = new QTemporaryDir;
-        ASSERT_TRUE(testsupport::makeClip(Clip::Keyframed, clipPath("three.mp4"), 3.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Wide16x9, clipPath("wide.mp4"), 3.0));
-        ASSERT_TRUE(testsupport::makeClip(Clip::Mp3, clipPath("tone.mp3"), 7.0));
-        sharedwindow::window().show();
-        testsupport::spinUntil([] { return sharedwindow::window().isActiveWindow(); }, 3000);
+        prepareSuite({{"three.mp4", Clip::Keyframed, 3.0},
+                      {"wide.mp4", Clip::Wide16x9, 3.0},
+                      {"tone.mp3", Clip::Mp3, 7.0}});
     }
-
-    static void TearDownTestSuite()
-    {
-        stopCurrentPlayer();
-        delete s_clips;
-        s_clips = nullptr;
-    }
-
-    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
 
     void SetUp() override
     {
@@ -136,8 +123,6 @@ protected:
         }
     }
 };
-
-QTemporaryDir* Controls::s_clips = nullptr;
 
 // Columns of the SDL screen holding anything but black.
 int litSurfaceColumns()

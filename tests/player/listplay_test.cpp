@@ -24,6 +24,7 @@
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
+#include "player/playersuite.h"
 #include "player/playsteps.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -55,28 +56,15 @@ int threadCount()
     return count;
 }
 
-class ListPlay : public testing::Test
+class ListPlay : public PlayerSuite
 {
 protected:
-    static QTemporaryDir* s_clips;
-
     static void SetUpTestSuite()
     {
-        s_clips = new QTemporaryDir;
-        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
-            ASSERT_TRUE(testsupport::makeClip(Clip::Keyframed, clipPath(name), 4.0));
-        sharedwindow::window().show();
-        testsupport::spinUntil([] { return sharedwindow::window().isActiveWindow(); }, 3000);
+        prepareSuite({{"a.mp4", Clip::Keyframed, 4.0},
+                      {"b.mp4", Clip::Keyframed, 4.0},
+                      {"c.mp4", Clip::Keyframed, 4.0}});
     }
-
-    static void TearDownTestSuite()
-    {
-        stopCurrentPlayer();
-        delete s_clips;
-        s_clips = nullptr;
-    }
-
-    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
 
     void SetUp() override
     {
@@ -148,8 +136,6 @@ protected:
 
     QTemporaryDir m_out;
 };
-
-QTemporaryDir* ListPlay::s_clips = nullptr;
 
 // Counts the check poll's ticks from its creation on.
 class TickCounter

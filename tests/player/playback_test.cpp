@@ -18,6 +18,7 @@
 #include "player/playerclock.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
+#include "player/playersuite.h"
 #include "player/playerstate.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -33,37 +34,17 @@ int threadCount()
     return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-class Playback : public testing::Test
+class Playback : public PlayerSuite
 {
 protected:
-    static QTemporaryDir* s_clips;
-
     static void SetUpTestSuite()
     {
-        s_clips = new QTemporaryDir;
-        const struct
-        {
-            const char* name;
-            Clip kind;
-            double seconds;
-        } clips[] = {
-            {"three.mp4", Clip::VideoWithAudio, 3.0}, {"seek.mp4", Clip::Keyframed, 3.0},
-            {"tone.mp3", Clip::Mp3, 2.0},             {"short.mp4", Clip::VideoWithAudio, 1.0},
-            {"cut.mp4", Clip::Truncated, 2.0},
-        };
-        for (const auto& clip : clips)
-            ASSERT_TRUE(testsupport::makeClip(clip.kind, clipPath(clip.name), clip.seconds));
-        sharedwindow::window().show();
+        prepareSuite({{"three.mp4", Clip::VideoWithAudio, 3.0},
+                      {"seek.mp4", Clip::Keyframed, 3.0},
+                      {"tone.mp3", Clip::Mp3, 2.0},
+                      {"short.mp4", Clip::VideoWithAudio, 1.0},
+                      {"cut.mp4", Clip::Truncated, 2.0}});
     }
-
-    static void TearDownTestSuite()
-    {
-        stopCurrentPlayer();
-        delete s_clips;
-        s_clips = nullptr;
-    }
-
-    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
 
     void SetUp() override
     {
@@ -101,8 +82,6 @@ protected:
 
     bool m_watchdogFired = false;
 };
-
-QTemporaryDir* Playback::s_clips = nullptr;
 
 TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
 {
