@@ -30,7 +30,7 @@ int64_t milliseconds(double seconds)
 }
 
 // Subtitle-only Matroska file of the boxes; errors come back as text.
-QString writeSubtitles(const QByteArray& path)
+QString writeSubtitles(const QByteArray& path, const std::vector<Box>& boxes)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
     if (!codec)
@@ -53,7 +53,7 @@ QString writeSubtitles(const QByteArray& path)
             avformat_write_header(output, nullptr) < 0)
             error = "cannot start the file";
         std::vector<uint8_t> buffer(kPacketBytes);
-        for (const Box& box : kBoxes) {
+        for (const Box& box : boxes) {
             if (!error.isEmpty())
                 break;
             std::vector<uint8_t> indices(size_t(box.w) * box.h, kWhiteIndex);
@@ -100,10 +100,10 @@ QString writeSubtitles(const QByteArray& path)
 
 }  // namespace
 
-bool make(const QString& path, QString* error)
+bool make(const QString& path, const std::vector<Box>& boxes, QString* error)
 {
     const QString subtitles = path + ".subs.mkv";
-    *error = writeSubtitles(QFile::encodeName(subtitles));
+    *error = writeSubtitles(QFile::encodeName(subtitles), boxes);
     if (!error->isEmpty())
         return false;
     const QString size = QString("%1x%2").arg(kWidth).arg(kHeight);

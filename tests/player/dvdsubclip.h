@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace dvdsubclip {
 
 inline constexpr int kWidth = 320;
@@ -22,14 +24,8 @@ struct Box
     int h;
 };
 
-// Apart from one another, so a test can tell which subtitle is blended.
-inline constexpr Box kBoxes[] = {
-    {0.5, 1.0, 20, 20, 60, 40},
-    {1.5, 2.0, 130, 100, 60, 40},
-    {2.5, 3.0, 240, 180, 60, 40},
-};
-
-// Writes the clip to path (.mkv); on failure says why in error.
-bool make(const QString& path, QString* error);
+// Writes the clip, kSeconds long, with one subtitle a box to path (.mkv); on
+// failure says why in error.
+bool make(const QString& path, const std::vector<Box>& boxes, QString* error);
 
 }  // namespace dvdsubclip

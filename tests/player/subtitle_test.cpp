@@ -1,16 +1,16 @@
-// DVD bitmap subtitles of a clip played through the real window: decoded into the
+// DVD bitmap subtitles of clips played through the real window: decoded into the
 // subtitle ring, blended into the presented picture's overlay while due, released
 // once over, and never in the painted picture.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 #include "conversion/fileitem.h"
@@ -28,34 +28,53 @@ namespace {
 
 using namespace playsteps;
 using dvdsubclip::Box;
-using dvdsubclip::kBoxes;
 
-constexpr int kBoxCount = int(std::size(kBoxes));
+// Three boxes apart from one another in time and place, so a test can tell which
+// subtitle is blended.
+const std::vector<Box> kThreeBoxes = {
+    {0.5, 1.0, 20, 20, 60, 40},
+    {1.5, 2.0, 130, 100, 60, 40},
+    {2.5, 3.0, 240, 180, 60, 40},
+};
+// More subtitles than the ring holds, all read long before they are due.
+const std::vector<Box> kSixBoxes = {
+    {0.9, 1.15, 20, 40, 60, 40},  {1.3, 1.55, 130, 40, 60, 40},  {1.7, 1.95, 240, 40, 60, 40},
+    {2.1, 2.35, 20, 150, 60, 40}, {2.5, 2.75, 130, 150, 60, 40}, {2.9, 3.15, 240, 150, 60, 40},
+};
+
 // White in the DVD palette, blended at full alpha.
 constexpr int kWhiteLuma = 235;
 // The grey clip goes through a lossy codec.
 constexpr int kLumaSlack = 2;
-// Pictures this close to a box's start or end are not judged: the stream's end time
-// is rounded to the subtitle clock's units.
+// Pictures this close to a box's start or end are not judged: the end time is
+// rounded to the subtitle clock's units.
 constexpr double kEdgeSeconds = 0.03;
 // Pixels beyond each edge of a box where the clip must show through.
 constexpr int kOutsideGap = 2;
+// A corner no box covers.
+constexpr int kCorner = 4;
 
-// What the presented overlay held after the display step of one picture.
+// What the presented overlay held after the display step of one picture, read at
+// each box of the playing clip.
 struct Shown
 {
+    struct AtBox
+    {
+        int centre = 0;
+        int outside[4] = {};
+        int previewCentre = -1;  // the painted picture; -1 while there is none
+    };
+
     double pts = 0;
     int ringCount = 0;
     // A filled slot whose subtitle ended before this picture, or holds nothing.
     bool ringStale = false;
     int corner = 0;
-    int centre[kBoxCount] = {};
-    int outside[kBoxCount][4] = {};
-    // The painted picture at the same places; -1 while there is none.
     int previewCorner = -1;
-    int previewCentre[kBoxCount] = {};
+    std::vector<AtBox> boxes;
 };
 
+const std::vector<Box>* s_boxes = nullptr;
 std::vector<Shown> s_shown;
 
 int lumaAt(const SDL_Overlay& overlay, int x, int y)
@@ -66,7 +85,7 @@ int lumaAt(const SDL_Overlay& overlay, int x, int y)
 void recordShown(const PlayerState& player)
 {
     const FrameSlot& slot = player.frame_slots[player.frame_read];
-    if (!slot.overlay)
+    if (!slot.overlay || !s_boxes)
         return;
     Shown shown;
     shown.pts = slot.frame_pts;
@@ -77,31 +96,32 @@ void recordShown(const PlayerState& player)
         const double end = sub.show_pts + sub.decoded.end_display_time / 1000.0;
         shown.ringStale |= sub.decoded.num_rects == 0 || end < shown.pts - kEdgeSeconds;
     }
+    shown.boxes.resize(s_boxes->size());
     SDL_LockYUVOverlay(slot.overlay);
     const SDL_Overlay& overlay = *slot.overlay;
-    shown.corner = lumaAt(overlay, 4, 4);
-    for (int b = 0; b < kBoxCount; ++b) {
-        const Box& box = kBoxes[b];
+    shown.corner = lumaAt(overlay, kCorner, kCorner);
+    for (size_t b = 0; b < s_boxes->size(); ++b) {
+        const Box& box = (*s_boxes)[b];
         const int midX = box.x + box.w / 2;
         const int midY = box.y + box.h / 2;
-        shown.centre[b] = lumaAt(overlay, midX, midY);
         const int points[4][2] = {
             {box.x - kOutsideGap, midY},
             {box.x + box.w - 1 + kOutsideGap, midY},
             {midX, box.y - kOutsideGap},
             {midX, box.y + box.h - 1 + kOutsideGap},
         };
+        shown.boxes[b].centre = lumaAt(overlay, midX, midY);
         for (int p = 0; p < 4; ++p)
-            shown.outside[b][p] = lumaAt(overlay, points[p][0], points[p][1]);
+            shown.boxes[b].outside[p] = lumaAt(overlay, points[p][0], points[p][1]);
     }
     SDL_UnlockYUVOverlay(slot.overlay);
-    {
-        QMutexLocker hold(&g_previewImageLock);
-        if (!g_previewImage.isNull()) {
-            shown.previewCorner = qGray(g_previewImage.pixel(4, 4));
-            for (int b = 0; b < kBoxCount; ++b)
-                shown.previewCentre[b] = qGray(
-                    g_previewImage.pixel(kBoxes[b].x + kBoxes[b].w / 2, kBoxes[b].y + kBoxes[b].h / 2));
+    QMutexLocker hold(&g_previewImageLock);
+    if (!g_previewImage.isNull()) {
+        shown.previewCorner = qGray(g_previewImage.pixel(kCorner, kCorner));
+        for (size_t b = 0; b < s_boxes->size(); ++b) {
+            const Box& box = (*s_boxes)[b];
+            shown.boxes[b].previewCentre =
+                qGray(g_previewImage.pixel(box.x + box.w / 2, box.y + box.h / 2));
         }
     }
     s_shown.push_back(shown);
@@ -118,9 +138,58 @@ Due dueAt(const Box& box, double pts)
     return Due::Unsure;
 }
 
+// Every recorded picture against the clip's boxes: a due box is white in the
+// overlay with the clip around it, any other box place shows the clip, the ring
+// holds no subtitle that is over, and the painted picture never shows a box.
+void expectOverlaysFollowTheBoxes(const std::vector<Box>& boxes)
+{
+    ASSERT_FALSE(s_shown.empty());
+    std::vector<int> dueShown(boxes.size());
+    int clearShown = 0;
+    int mostFilled = 0;
+    for (const Shown& shown : s_shown) {
+        SCOPED_TRACE(testing::Message() << "picture at " << shown.pts << " s");
+        mostFilled = std::max(mostFilled, shown.ringCount);
+        EXPECT_FALSE(shown.ringStale);
+        if (shown.pts > boxes.back().end + kEdgeSeconds)
+            EXPECT_EQ(shown.ringCount, 0);
+        const int clip = shown.corner;
+        EXPECT_GT(std::abs(clip - kWhiteLuma), 50) << "the clip itself is not grey";
+        bool anyDue = false;
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            SCOPED_TRACE(testing::Message() << "box " << b);
+            const Shown::AtBox& at = shown.boxes[b];
+            const Due due = dueAt(boxes[b], shown.pts);
+            if (due == Due::Yes) {
+                anyDue = true;
+                ++dueShown[b];
+                EXPECT_EQ(at.centre, kWhiteLuma);
+                for (int luma : at.outside)
+                    EXPECT_NEAR(luma, clip, kLumaSlack);
+                if (shown.previewCorner >= 0)
+                    EXPECT_NEAR(at.previewCentre, shown.previewCorner, kLumaSlack);
+            } else if (due == Due::No) {
+                EXPECT_NEAR(at.centre, clip, kLumaSlack);
+            }
+        }
+        if (!anyDue)
+            ++clearShown;
+    }
+    for (size_t b = 0; b < boxes.size(); ++b)
+        EXPECT_GT(dueShown[b], 0) << "no picture shown while box " << b << " was due";
+    EXPECT_GT(clearShown, 0);
+    EXPECT_GT(mostFilled, 0) << "no subtitle ever reached the ring";
+    EXPECT_LE(mostFilled, kSubtitleSlots);
+}
+
 int threadCount()
 {
     return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool ringHolds(int count)
+{
+    return g_currentPlayer && g_currentPlayer->subtitle_slot_count == count;
 }
 
 class Subtitles : public testing::Test
@@ -131,8 +200,6 @@ protected:
     static void SetUpTestSuite()
     {
         s_clips = new QTemporaryDir;
-        QString error;
-        ASSERT_TRUE(dvdsubclip::make(clipPath(), &error)) << error.toStdString();
         sharedwindow::window().show();
         testsupport::spinUntil([] { return sharedwindow::window().isActiveWindow(); }, 3000);
     }
@@ -144,27 +211,20 @@ protected:
         s_clips = nullptr;
     }
 
-    static QString clipPath() { return s_clips->filePath("boxes.mkv"); }
+    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
 
     void SetUp() override
     {
         s_shown.clear();
         g_pictureShownHook = recordShown;
         g_frameWanted = 1;
-        Ui::MainWindow* ui = window().form();
-        ui->treeWidget->clear();
-        auto* row = new QTreeWidgetItem(QStringList{"", "boxes.mkv"});
-        row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
-                     QStringList{"-y", "-i", clipPath(), "out.avi"});
-        ui->treeWidget->addTopLevelItem(row);
-        ui->treeWidget->setCurrentItem(row);
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
+        m_threadsBefore = threadCount();
     }
 
     void TearDown() override
     {
         g_pictureShownHook = nullptr;
+        s_boxes = nullptr;
         stopCurrentPlayer();
         window().on_StopButton_clicked();
         window().form()->treeWidget->clear();
@@ -172,9 +232,29 @@ protected:
 
     MainWindow& window() { return sharedwindow::window(); }
 
-    // Plays the current row with the steps inside; whether it ran to its end.
-    bool play(std::vector<Steps::Step> steps)
+    // Makes the clip the current row and plays it through Play with the steps
+    // inside; whether it ran to its end.
+    bool play(const QString& clip, const std::vector<Box>& boxes, std::vector<Steps::Step> steps)
     {
+        // Each test runs in a process of its own: only its clip is made.
+        if (!QFileInfo::exists(clipPath(clip))) {
+            QString error;
+            if (!dvdsubclip::make(clipPath(clip), boxes, &error)) {
+                ADD_FAILURE() << error.toStdString();
+                return false;
+            }
+        }
+        s_boxes = &boxes;
+        QTreeWidget* list = window().form()->treeWidget;
+        list->clear();
+        auto* row = new QTreeWidgetItem(QStringList{"", clip});
+        row->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                     QStringList{"-y", "-i", clipPath(clip), "out.avi"});
+        list->addTopLevelItem(row);
+        list->setCurrentItem(row);
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
         // The window's poll clears the flag soon after the loop returns.
@@ -182,28 +262,32 @@ protected:
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs));
         return ended;
     }
+
+    // Stop, then the player's end: no record and no thread of it left.
+    void expectStoppedClean()
+    {
+        window().on_StopButton_clicked();
+        stopCurrentPlayer();
+        EXPECT_EQ(g_currentPlayer, nullptr);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= m_threadsBefore; }, 5000))
+            << threadCount() << " threads, " << m_threadsBefore << " before";
+    }
+
+    int m_threadsBefore = 0;
 };
 
 QTemporaryDir* Subtitles::s_clips = nullptr;
 
-bool ringFilled()
-{
-    return g_currentPlayer && g_currentPlayer->subtitle_slot_count > 0;
-}
-
 TEST_F(Subtitles, DueBoxIsBlendedIntoThePresentedOverlayAndItsSlotFreedWhenOver)
 {
-    const int threadsBefore = threadCount();
-    const double lastEnd = kBoxes[kBoxCount - 1].end;
-    const bool ended = play({
+    const double lastEnd = kThreeBoxes.back().end;
+    const bool ended = play("three.mkv", kThreeBoxes, {
         {"subtitle stream open",
          [] { return g_currentPlayer && g_currentPlayer->subtitle_av_stream; }, {}},
-        {"a subtitle in the ring", ringFilled, {}},
+        {"a subtitle in the ring", [] { return g_currentPlayer &&
+                                               g_currentPlayer->subtitle_slot_count > 0; }, {}},
         {"ring empty after the last box",
-         [lastEnd] {
-             return g_currentPlayer && g_currentPlayer->shown_pts > lastEnd + kEdgeSeconds &&
-                    g_currentPlayer->subtitle_slot_count == 0;
-         },
+         [lastEnd] { return ringHolds(0) && g_currentPlayer->shown_pts > lastEnd + kEdgeSeconds; },
          {}},
     });
     EXPECT_TRUE(ended);
@@ -213,49 +297,30 @@ TEST_F(Subtitles, DueBoxIsBlendedIntoThePresentedOverlayAndItsSlotFreedWhenOver)
         EXPECT_EQ(slot.decoded.num_rects, 0u);
         EXPECT_EQ(slot.decoded.rects, nullptr);
     }
+    expectOverlaysFollowTheBoxes(kThreeBoxes);
+    expectStoppedClean();
+}
 
-    ASSERT_FALSE(s_shown.empty());
-    int dueShown[kBoxCount] = {};
-    int clearShown = 0;
-    int mostFilled = 0;
-    for (const Shown& shown : s_shown) {
-        SCOPED_TRACE(testing::Message() << "picture at " << shown.pts << " s");
-        mostFilled = std::max(mostFilled, shown.ringCount);
-        EXPECT_FALSE(shown.ringStale);
-        if (shown.pts > lastEnd + kEdgeSeconds)
-            EXPECT_EQ(shown.ringCount, 0);
-        const int clip = shown.corner;
-        EXPECT_GT(std::abs(clip - kWhiteLuma), 50) << "the clip itself is not grey";
-        bool anyDue = false;
-        for (int b = 0; b < kBoxCount; ++b) {
-            SCOPED_TRACE(testing::Message() << "box " << b);
-            const Due due = dueAt(kBoxes[b], shown.pts);
-            if (due == Due::Yes) {
-                anyDue = true;
-                ++dueShown[b];
-                EXPECT_EQ(shown.centre[b], kWhiteLuma);
-                for (int luma : shown.outside[b])
-                    EXPECT_NEAR(luma, clip, kLumaSlack);
-                // Subtitles stay out of the painted picture.
-                if (shown.previewCorner >= 0)
-                    EXPECT_NEAR(shown.previewCentre[b], shown.previewCorner, kLumaSlack);
-            } else if (due == Due::No) {
-                EXPECT_NEAR(shown.centre[b], clip, kLumaSlack);
-            }
-        }
-        if (!anyDue)
-            ++clearShown;
-    }
-    for (int b = 0; b < kBoxCount; ++b)
-        EXPECT_GT(dueShown[b], 0) << "no picture shown while box " << b << " was due";
-    EXPECT_GT(clearShown, 0);
-    EXPECT_GT(mostFilled, 0);
+// The decoder waits for a slot rather than overwrite one, and goes on once the
+// scheduler frees it: every subtitle still shows in its time.
+TEST_F(Subtitles, MoreSubtitlesThanSlotsEachShowInTheirTime)
+{
+    const bool ended = play("six.mkv", kSixBoxes, {
+        {"ring full before the first box is due",
+         [] { return ringHolds(kSubtitleSlots); },
+         [] { EXPECT_LT(g_currentPlayer->shown_pts, kSixBoxes.front().start); }},
+    });
+    EXPECT_TRUE(ended);
+    expectOverlaysFollowTheBoxes(kSixBoxes);
+    expectStoppedClean();
+}
 
-    window().on_StopButton_clicked();
-    stopCurrentPlayer();
-    EXPECT_EQ(g_currentPlayer, nullptr);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= threadsBefore; }, 5000))
-        << threadCount() << " threads, " << threadsBefore << " before";
+// Closing the stream must wake a decoder that waits for a free slot.
+TEST_F(Subtitles, StopWhileTheRingIsFullLeavesNoThread)
+{
+    play("six.mkv", kSixBoxes, {{"ring full", [] { return ringHolds(kSubtitleSlots); },
+                                 endPlayback}});
+    expectStoppedClean();
 }
 
 }  // namespace
