@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -182,9 +184,20 @@ void expectOverlaysFollowTheBoxes(const std::vector<Box>& boxes)
     EXPECT_LE(mostFilled, kSubtitleSlots);
 }
 
-int threadCount()
+// The process's threads by name, but for Qt's global pool: painting the preview may
+// start one more of those under load, and they end on their own when idle.
+QStringList threadNames()
 {
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    QStringList names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString(comm.readAll().trimmed())
+                                                            : task;
+        if (name != "Thread (pooled)")
+            names << name;
+    }
+    names.sort();
+    return names;
 }
 
 bool ringHolds(int count)
@@ -218,7 +231,6 @@ protected:
         s_shown.clear();
         g_pictureShownHook = recordShown;
         g_frameWanted = 1;
-        m_threadsBefore = threadCount();
     }
 
     void TearDown() override
@@ -255,6 +267,7 @@ protected:
         g_playbackFinished = 0;
         g_playerStopRequested = 0;
 
+        m_threadsBefore = threadNames();
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
         // The window's poll clears the flag soon after the loop returns.
@@ -269,11 +282,13 @@ protected:
         window().on_StopButton_clicked();
         stopCurrentPlayer();
         EXPECT_EQ(g_currentPlayer, nullptr);
-        EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= m_threadsBefore; }, 5000))
-            << threadCount() << " threads, " << m_threadsBefore << " before";
+        const auto left = [&] { return threadNames().size() <= m_threadsBefore.size(); };
+        EXPECT_TRUE(testsupport::spinUntil(left, 5000))
+            << "threads " << threadNames().join(' ').toStdString() << "; before "
+            << m_threadsBefore.join(' ').toStdString();
     }
 
-    int m_threadsBefore = 0;
+    QStringList m_threadsBefore;
 };
 
 QTemporaryDir* Subtitles::s_clips = nullptr;
