@@ -159,6 +159,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
     m_updateTimer.start(11000);
 
     connect(&m_scanTimer, &QTimer::timeout, this, &MainWindow::scanTimer);
+    // The pause after Stop comes a set time later; a coarse timer may fire 5 % early.
+    m_nowStopTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_nowStopTimer, &QTimer::timeout, this, &MainWindow::NowStop);
     connect(&m_upImageTimer, &QTimer::timeout, this, &MainWindow::upImage);
 
