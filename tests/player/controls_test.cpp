@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -577,6 +578,28 @@ TEST_F(Controls, SnapshotsWhilePlayingAreThePictureInTheChosenFormat)
     EXPECT_TRUE(log.contains("true")) << log.join(", ").toStdString();
     EXPECT_TRUE(message.contains("pic0.png")) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST_F(Controls, SnapshotFolderChosenInTheFolderDialogIsKeptWithItsSeparator)
+{
+    QTemporaryDir chosen;
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setDirectory(chosen.path());
+        static_cast<QDialog*>(dialog)->accept();  // public on QDialog, virtual
+    });
+    window().setSnapshotFolder();
+    ASSERT_TRUE(*shown);
+    const QString expected = chosen.path() + "/";
+    EXPECT_EQ(MainWindowInspector{window()}.snapshotFolder(), expected);
+    EXPECT_EQ(testsupport::iniValue(sharedwindow::stage().filePath(product::kSettingsFile),
+                                    "config/Snapshot")
+                  .toString(),
+              expected);
 }
 
 }  // namespace
