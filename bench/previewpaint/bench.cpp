@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +34,8 @@
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/previewrules.h"
+#include "pairedtiming.h"
+#include "residentmemory.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 
@@ -72,15 +73,6 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
@@ -96,18 +88,6 @@ double mean(const std::vector<double>& values)
     for (double v : values)
         sum += v;
     return values.empty() ? 0 : sum / values.size();
-}
-
-// VmRSS of this process in MB.
-double rssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
 }
 
 struct Paint
@@ -298,15 +278,15 @@ PaintRun paintRun(PaintClock& app)
     playWith([&] {
         const double position = g_playPosition;
         if (run.rssEarly == 0 && position >= kEarlyRssAt)
-            run.rssEarly = rssMb();
+            run.rssEarly = bench::residentMB();
         if (run.rssLate == 0 && position >= kLateRssAt)
-            run.rssLate = rssMb();
+            run.rssLate = bench::residentMB();
     });
     app.record(nullptr);
     const int convertedPictures = converted->steadyPictures();
     converted.reset();
     if (run.rssLate == 0)
-        run.rssLate = rssMb();
+        run.rssLate = bench::residentMB();
 
     qint64 previousKey = 0;
     int distinct = 0;
@@ -424,7 +404,7 @@ void printRange(const char* what, const std::vector<double>& values, const char*
         return;
     }
     std::printf("%s: median %.2f%s (min %.2f, max %.2f, %zu runs)  target %s\n", what,
-                median(values), unit, *std::min_element(values.begin(), values.end()),
+                bench::median(values), unit, *std::min_element(values.begin(), values.end()),
                 *std::max_element(values.begin(), values.end()), values.size(), target);
 }
 
@@ -468,7 +448,7 @@ int main(int argc, char** argv)
     std::vector<double> shares, means, p95s, boxMeans, boxP95s, growths;
     double firstLate = 0, lastLate = 0;
     for (int i = 0; i < runs; ++i) {
-        const double before = rssMb();
+        const double before = bench::residentMB();
         const PaintRun run = paintRun(app);
         const double growth = run.rssLate - run.rssEarly;
         std::printf("run %d: distinct/s / %d = %.3f (converted %.3f); box painted %.1f/s, "
@@ -506,9 +486,9 @@ int main(int argc, char** argv)
         std::printf("  RSS at the end of run 1 %.1f MB, of run %d %.1f MB (%+.1f MB)\n", firstLate,
                     runs, lastLate, lastLate - firstLate);
     std::printf("  verdict (medians): distinct %s, mean paint %s, RSS growth %s\n",
-                median(shares) >= kDistinctTarget ? "met" : "MISSED",
-                std::max(median(means), median(boxMeans)) <= kMeanPaintTargetMs ? "met" : "MISSED",
-                median(growths) <= kRssGrowthTargetMb ? "met" : "MISSED");
+                bench::median(shares) >= kDistinctTarget ? "met" : "MISSED",
+                std::max(bench::median(means), bench::median(boxMeans)) <= kMeanPaintTargetMs ? "met" : "MISSED",
+                bench::median(growths) <= kRssGrowthTargetMb ? "met" : "MISSED");
     std::fflush(stdout);
 
     std::printf("\nsnapshots: click on the capture button to a finished %dx%d file, %d per format\n",

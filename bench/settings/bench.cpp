@@ -20,6 +20,7 @@
 #include "mainwindow/mainwindow.h"
 #include "profiles/catalogue.h"
 #include "profiles/settingdialog.h"
+#include "residentmemory.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 #include "ui_settingdialog.h"
@@ -66,18 +67,6 @@ Run advanceAndOk(MainWindow& window, OkAtFirstPaint& watcher)
     window.on_SettingButton_clicked();
     const qint64 done = watcher.clock.elapsed();
     return {double(watcher.shownAt), double(done - watcher.okAt)};
-}
-
-double residentMB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 void printFigures(const char* what, std::vector<double> ms)
@@ -142,7 +131,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const double before = residentMB();
+    const double before = bench::residentMB();
     for (int i = 0; i < memoryRuns; ++i) {
         const int code = i % ProfileCatalogue::kFormatCount;
         int category = 0;
@@ -152,7 +141,7 @@ int main(int argc, char** argv)
         chooseFormat(category, format);
         advanceAndOk(window, watcher);
     }
-    const double growth = residentMB() - before;
+    const double growth = bench::residentMB() - before;
 
     std::printf("formats run:                     %zu\n", toShown.size());
     printFigures("settings button to dialog shown:", toShown);

@@ -2,7 +2,6 @@
 // Play: rows added through the real adding path, clips made by ffmpeg.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -41,20 +40,6 @@ constexpr int kSettleMs = 2000;
 constexpr int kStableTicks = 3;
 // Which row a removal leaves current is the list view's own business.
 constexpr int kAnyRow = -2;
-
-// Threads of this process but Qt's pooled ones, which come and go on their own: the
-// player's must all be gone once it is.
-int threadCount()
-{
-    int count = 0;
-    const QDir tasks("/proc/self/task");
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + "/comm"));
-        if (name.open(QIODevice::ReadOnly) && !name.readAll().startsWith("Thread (pooled)"))
-            ++count;
-    }
-    return count;
-}
 
 class ListPlay : public PlayerSuite
 {
@@ -198,7 +183,7 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         addRows(c.rows, c.playing);
         if (HasFatalFailure())
             return;
-        const int threadsBefore = threadCount();
+        const int threadsBefore = int(threadNames().size());
         TickCounter ticks(inspect().checkTimer());
         QElapsedTimer sinceCommand;
         qint64 settledAfterMs = -1;
@@ -259,7 +244,7 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         // A kept player is still whole: it stops in order and takes its threads along.
         stopCurrentPlayer();
         EXPECT_EQ(g_activePlayer.load(), nullptr);
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_EQ(int(threadNames().size()), threadsBefore);
 
         window().clean();
         g_playbackFinished = 0;

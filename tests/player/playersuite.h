@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <initializer_list>
@@ -12,6 +15,25 @@
 #include "mainwindow/sharedwindow.h"
 #include "player/playershutdown.h"
 #include "support/testsupport.h"
+
+// The names of this process's threads but Qt's pooled ones, which come and go on their
+// own (painting the preview may start one under load): a player's must all be gone
+// once it is.
+inline QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + "/comm"));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;  // ended meanwhile
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        if (name != "Thread (pooled)")
+            names << name;
+    }
+    names.sort();
+    return names;
+}
 
 struct SuiteClip
 {

@@ -3,12 +3,9 @@
 // once over, and never in the painted picture.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 #include <QMutexLocker>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
+#include "player/playersuite.h"
 #include "player/playsteps.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -184,47 +182,16 @@ void expectOverlaysFollowTheBoxes(const std::vector<Box>& boxes)
     EXPECT_LE(mostFilled, kSubtitleSlots);
 }
 
-// The process's threads by name, but for Qt's global pool: painting the preview may
-// start one more of those under load, and they end on their own when idle.
-QStringList threadNames()
-{
-    QStringList names;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm("/proc/self/task/" + task + "/comm");
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString(comm.readAll().trimmed())
-                                                            : task;
-        if (name != "Thread (pooled)")
-            names << name;
-    }
-    names.sort();
-    return names;
-}
-
 bool ringHolds(int count)
 {
     return g_currentPlayer && g_currentPlayer->subtitle_slot_count == count;
 }
 
-class Subtitles : public testing::Test
+class Subtitles : public PlayerSuite
 {
 protected:
-    static QTemporaryDir* s_clips;
-
-    static void SetUpTestSuite()
-    {
-        s_clips = new QTemporaryDir;
-        sharedwindow::window().show();
-        testsupport::spinUntil([] { return sharedwindow::window().isActiveWindow(); }, 3000);
-    }
-
-    static void TearDownTestSuite()
-    {
-        stopCurrentPlayer();
-        delete s_clips;
-        s_clips = nullptr;
-    }
-
-    static QString clipPath(const QString& name) { return s_clips->filePath(name); }
+    // Each test runs in a process of its own and makes only its own clip.
+    static void SetUpTestSuite() { prepareSuite({}); }
 
     void SetUp() override
     {
@@ -248,7 +215,6 @@ protected:
     // inside; whether it ran to its end.
     bool play(const QString& clip, const std::vector<Box>& boxes, std::vector<Steps::Step> steps)
     {
-        // Each test runs in a process of its own: only its clip is made.
         if (!QFileInfo::exists(clipPath(clip))) {
             QString error;
             if (!dvdsubclip::make(clipPath(clip), boxes, &error)) {
@@ -290,8 +256,6 @@ protected:
 
     QStringList m_threadsBefore;
 };
-
-QTemporaryDir* Subtitles::s_clips = nullptr;
 
 TEST_F(Subtitles, DueBoxIsBlendedIntoThePresentedOverlayAndItsSlotFreedWhenOver)
 {
