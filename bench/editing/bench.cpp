@@ -37,6 +37,7 @@
 #include "mainwindow/windowaccess.h"
 #include "pairedtiming.h"
 #include "plainffmpeg.h"
+#include "residentmemory.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -99,14 +100,7 @@ Run ffmpegFrame(const QString& clip)
 
 double peakMB(pid_t pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return bench::statusMB(QStringLiteral("/proc/%1/status").arg(pid), "VmHWM:");
 }
 
 bool windowShown(pid_t pid)
