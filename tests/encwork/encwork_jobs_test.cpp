@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,13 +31,21 @@ QString clip(const QString& name)
         {"av.mp4", {Clip::VideoWithAudio, 1.0}}, {"long.mp4", {Clip::VideoWithAudio, 3.0}},
         {"wide.mp4", {Clip::Wide16x9, 1.0}},     {"tone.mp3", {Clip::Mp3, 1.0}},
         {"tone.wav", {Clip::Wav, 1.0}},          {"text.mp4", {Clip::TextAsMp4, 1.0}},
-        {"cut.mp4", {Clip::Truncated, 1.0}}};
+        {"cut.mp4", {Clip::Truncated, 1.0}},     {"camera.MTS", {Clip::CameraTs, 6.0}},
+        {"bordered.mp4", {Clip::Bordered, 1.0}}};
     if (clips.contains(name))
         EXPECT_TRUE(testsupport::makeClip(clips[name].first, path, clips[name].second)) << name.toStdString();
     else if (name == "vcd.dat")
         EXPECT_TRUE(QFile::copy(clip("long.mp4"), path));
     else if (name == "logo.png")
         EXPECT_TRUE(makePicture(path, 64, 32));
+    else if (name.startsWith("turned"))  // turnedN.mp4: the bordered clip tagged N
+        EXPECT_TRUE(testsupport::tagRotation(clip("bordered.mp4"), path, name.mid(6).chopped(4).toInt()));
+    else if (name == "shortpicture.mkv")  // a second of picture, six of sound
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
+                  "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                  "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                  "-c:a", "aac", path}), 0);
     return path;
 }
 
@@ -421,6 +430,110 @@ TEST_F(EncworkJobs, ScriptLinesOutsideTheLayoutsAreRefused)
         EXPECT_FALSE(QFile::exists(out));
     }
     EXPECT_FALSE(QFile::exists(clip("pwned")));
+}
+
+// How long a file's pictures last: its decoded pictures over its frame rate.
+double pictureSeconds(const QString& file)
+{
+    QString text;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                        "-show_entries", "stream=nb_read_frames,avg_frame_rate",
+                                        "-of", "default=nw=1", file}, &text);
+    double frames = 0, rate = 0;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith("nb_read_frames="))
+            frames = line.mid(15).toDouble();
+        else if (line.startsWith("avg_frame_rate=")) {
+            const QStringList parts = line.mid(15).split('/');
+            rate = parts.size() == 2 && parts[1].toDouble() > 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+        }
+    }
+    return rate > 0 ? frames / rate : 0;
+}
+
+// The picture of file at second t, as ffmpeg decodes it from the file's start.
+QImage pictureAt(const QString& file, double t)
+{
+    const QString png = g_dir->filePath("picture.png");
+    QFile::remove(png);
+    testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", file, "-ss",
+                                       QString::number(t), "-frames:v", "1", png});
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * a.height());
+}
+
+TEST_F(EncworkJobs, TurnedPicturesProbeAtTheirShownSize)
+{
+    // Debian's ffmpeg shows a clip tagged "rotate=90" turned a quarter counter-clockwise.
+    const struct { int tag; const char* size; const char* aspect; } cases[] = {
+        {0, "320x240", "1.333"}, {90, "240x320", "0.750"},
+        {180, "320x240", "1.333"}, {270, "240x320", "0.750"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const encoderoutput::ProbeResult r = probeThroughPipe(clip(QString("turned%1.mp4").arg(c.tag)));
+        EXPECT_TRUE(r.hasVideo);
+        EXPECT_EQ(r.sourceSize, c.size);
+        EXPECT_EQ(r.displayAspect, c.aspect);
+        EXPECT_EQ(r.sourceFrameRate, "25");
+    }
+}
+
+// A camera clip with its only key frame at the start, trimmed from 1 s to 4 s, through the
+// converter's script and through the list's own pair: three seconds of pictures that begin
+// with the picture at 1 s.
+TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
+{
+    const QString camera = clip("camera.MTS");
+    const QString script = clip("camera.avs");
+    ASSERT_TRUE(writeText(script, scriptText(camera, 320, 240, 6.0, {}, {"clip = clip.Trim(21, 84)"})));
+    const struct { const char* name; QStringList args; } jobs[] = {
+        {"script", {"-i", script}},
+        {"pair", {"-ss", "1", "-t", "3", "-i", camera}},
+    };
+    const QImage atOne = pictureAt(camera, 1.0);
+    const QImage later = pictureAt(camera, 1.4);
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.name);
+        const QString out = clip(QString("camera_%1.avi").arg(job.name));
+        const EncworkRun run = runEncwork(job.args + QStringList{"-y", "-s", "320x240", "-vcodec", "mpeg4",
+                                                                 "-acodec", "libmp3lame", out});
+        ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_NEAR(pictureSeconds(out), 3.0, 0.1);
+        EXPECT_NEAR(probeFile(out).value("audio.duration", probeFile(out).value("format.duration")).toDouble(),
+                    3.0, 0.15);
+        const QImage first = pictureAt(out, 0);
+        EXPECT_LT(meanDifference(first, atOne), meanDifference(first, later));
+    }
+}
+
+// ffmpeg ends well when nothing of a stream is left to encode: the job ends as an error and
+// leaves no file. A job that leaves the picture out on purpose is no such case.
+TEST_F(EncworkJobs, AnOutputWithoutThePictureItsInputHadIsAnError)
+{
+    const QString media = clip("shortpicture.mkv");
+    const QString lost = clip("lost.avi");
+    const EncworkRun run = runEncwork({"-ss", "3", "-t", "2", "-i", media, "-y", "-vcodec", "mpeg4",
+                                       "-acodec", "libmp3lame", lost});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.stderrAll().contains("holds no picture")) << run.stderrAll().toStdString();
+    EXPECT_FALSE(run.stderrAll().contains("overhead")) << "no summary reads as done";
+    EXPECT_FALSE(QFile::exists(lost));
+
+    const QString sound = clip("sound.mp3");
+    const EncworkRun audio = runEncwork({"-ss", "3", "-t", "2", "-i", media, "-y", "-vn", "-acodec",
+                                         "libmp3lame", sound});
+    EXPECT_EQ(audio.exitCode, 0) << audio.stderrAll().toStdString();
+    EXPECT_TRUE(QFile::exists(sound));
 }
 
 }  // namespace

@@ -233,6 +233,13 @@ bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
     return pred();
 }
 
+bool tagRotation(const QString& clip, const QString& tagged, int rotateTag)
+{
+    return runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", clip, "-c",
+                                 "copy", "-metadata:s:v:0", "rotate=" + QString::number(rotateTag),
+                                 tagged}) == 0;
+}
+
 bool makeClip(Clip kind, const QString& path, double seconds)
 {
     const QString length = QString::number(seconds);
@@ -266,6 +273,26 @@ bool makeClip(Clip kind, const QString& path, double seconds)
              << QString("aevalsrc=%1:s=%2:c=%3:d=%4")
                     .arg(tones.join('|'), shape.rate, shape.layout, length)
              << "-c:a" << "ac3" << "-b:a" << "192k" << "-f" << "mpegts" << path;
+        break;
+    }
+    case Clip::CameraTs:
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=320x240:rate=25:duration=" + length
+             << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=" + length
+             << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
+             << "-g" << "100000" << "-keyint_min" << "100000" << "-sc_threshold" << "0"
+             << "-c:a" << "ac3" << "-f" << "mpegts" << path;
+        break;
+    case Clip::Bordered: {
+        const int b = kBorderPixels;
+        args << "-f" << "lavfi" << "-i"
+             << QString("color=c=gray:size=320x240:rate=25:duration=%1,"
+                        "drawbox=x=0:y=0:w=iw:h=%2:color=red:t=fill,"
+                        "drawbox=x=iw-%2:y=0:w=%2:h=ih:color=lime:t=fill,"
+                        "drawbox=x=0:y=ih-%2:w=iw:h=%2:color=blue:t=fill,"
+                        "drawbox=x=0:y=0:w=%2:h=ih:color=yellow:t=fill").arg(length).arg(b)
+             << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
+             << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
+             << "-c:a" << "aac" << "-shortest" << path;
         break;
     }
     case Clip::Wide16x9:

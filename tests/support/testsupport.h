@@ -85,12 +85,18 @@ bool spinUntil(const std::function<bool()>& pred, int timeoutMs);
 // Media made with the system's ffmpeg at test time.
 // Keyframed: VideoWithAudio with a keyframe every 5 pictures, for seeking.
 // Ac3Ts*: a 440 Hz tone in every channel, AC3 in MPEG-TS at 48 kHz (mono 32 kHz).
+// CameraTs: a camera's H.264 and AC3 in MPEG-TS with one key frame, at its start.
+// Bordered: a grey 320x240 picture in borders of kBorderPixels, red at the top, green at
+// the right, blue at the bottom and yellow at the left, with a tone.
 enum class Clip {
     VideoWithAudio, Wide16x9, Mp3, Wav, TextAsMp4, Truncated, Keyframed,
-    Ac3TsMono, Ac3TsStereo, Ac3Ts51,
+    Ac3TsMono, Ac3TsStereo, Ac3Ts51, CameraTs, Bordered,
 };
+inline constexpr int kBorderPixels = 16;
 // Writes the clip to path; seconds is the length of real media clips.
 bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
+// A copy of a clip whose picture carries a phone's turn, as ffmpeg's "rotate" tag sets it.
+bool tagRotation(const QString& clip, const QString& tagged, int rotateTag);
 
 // One value of an INI file, read as the program writes it.
 QVariant iniValue(const QString& file, const QString& key);

@@ -1,54 +1,30 @@
 #include "classicoutput.h"
 
+#include "platform/displayrotation.h"
+#include "probetext.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace encwork {
 
 namespace {
 
-using Section = std::map<std::string, std::string>;
-
-struct ProbeSections
-{
-    Section format;
-    std::vector<Section> streams;
-    bool hasFormat = false;
-};
-
-ProbeSections readSections(const std::string& text)
-{
-    ProbeSections out;
-    std::istringstream in(text);
-    std::string line;
-    Section* current = nullptr;
-    while (std::getline(in, line)) {
-        if (line == "[STREAM]") {
-            out.streams.emplace_back();
-            current = &out.streams.back();
-        } else if (line == "[FORMAT]") {
-            out.hasFormat = true;
-            current = &out.format;
-        } else if (line.rfind("[/", 0) == 0) {
-            current = nullptr;
-        } else if (current) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos)
-                (*current)[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return out;
-}
+using Section = ProbeSection;
 
 std::string get(const Section& s, const std::string& key)
 {
-    const auto it = s.find(key);
-    return it == s.end() || it->second == "N/A" ? std::string() : it->second;
+    return probeValue(s, key);
+}
+
+// "a:b" as "b:a", for a picture shown turned by a quarter.
+std::string swappedRatio(const std::string& text)
+{
+    const auto colon = text.find(':');
+    return colon == std::string::npos ? text : text.substr(colon + 1) + ":" + text.substr(0, colon);
 }
 
 double ratio(const std::string& text, char separator)
@@ -94,7 +70,7 @@ bool isPcm(const std::string& codec)
 
 std::string probeBanner(const std::string& ffprobeOutput)
 {
-    const ProbeSections probe = readSections(ffprobeOutput);
+    const ProbeText probe = readProbeText(ffprobeOutput);
     if (!probe.hasFormat)
         return {};
     const Section& f = probe.format;
@@ -118,11 +94,10 @@ std::string probeBanner(const std::string& ffprobeOutput)
     const Section* audio = nullptr;
     int videoIndex = 0, audioIndex = 0, index = 0;
     for (const Section& s : probe.streams) {
-        const std::string type = get(s, "codec_type");
-        if (!video && type == "video" && get(s, "DISPOSITION:attached_pic") != "1") {
+        if (!video && isPictureStream(s)) {
             video = &s;
             videoIndex = index;
-        } else if (!audio && type == "audio") {
+        } else if (!audio && isSoundStream(s)) {
             audio = &s;
             audioIndex = index;
         }
@@ -130,12 +105,20 @@ std::string probeBanner(const std::string& ffprobeOutput)
     }
     if (video) {
         const Section& s = *video;
+        // The picture as it is shown: a phone's portrait clip is stored lying on its side.
+        const bool turned = displayrotation::swapsSides(streamRotation(s));
+        std::string width = get(s, "width"), height = get(s, "height");
+        std::string sar = get(s, "sample_aspect_ratio");
+        std::string dar = get(s, "display_aspect_ratio");
+        if (turned) {
+            std::swap(width, height);
+            sar = swappedRatio(sar);
+            dar = swappedRatio(dar);
+        }
         std::string line = "    Stream #0:" + std::to_string(videoIndex) + ": Video: "
             + get(s, "codec_name") + ", "
-            + (get(s, "pix_fmt").empty() ? "none" : get(s, "pix_fmt")) + ", " + get(s, "width")
-            + "x" + get(s, "height");
-        const std::string sar = get(s, "sample_aspect_ratio");
-        const std::string dar = get(s, "display_aspect_ratio");
+            + (get(s, "pix_fmt").empty() ? "none" : get(s, "pix_fmt")) + ", " + width + "x"
+            + height;
         if (ratio(sar, ':') > 0.0 && ratio(dar, ':') > 0.0)
             line += " [PAR " + sar + " DAR " + dar + "]";
         if (!get(s, "bit_rate").empty())

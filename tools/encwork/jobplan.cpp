@@ -379,7 +379,7 @@ std::string muxerFor(const std::string& outputPath, const std::string& videoEnco
     return {};
 }
 
-JobPlan planJob(const Args& classicArgs, const std::string& programDir)
+JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint)
 {
     JobPlan plan;
     Classic c;
@@ -454,19 +454,30 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
         trim.length = timeSeconds(c.value("-t"));
     window.narrow(trim);
 
+    const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
+    plan.pictureSource = wantVideo ? (isScript ? script.videoSource : input) : std::string();
+    plan.soundSource = isScript ? script.audioSource : input;
+
+    // The inputs are read from a place that decodes; what lies before the start is decoded
+    // and dropped on the output side, so the kept span starts with its own picture.
+    double inputSeek = window.start;
+    if (window.start > 0.0 && wantVideo && seekPoint) {
+        const double found = seekPoint(plan.pictureSource, window.start);
+        if (found >= 0.0)
+            inputSeek = std::min(found, window.start);
+    }
+    const double outputSkip = window.start - inputSeek;
+
     Args& a = plan.ffmpegArgs;
     a = {"-nostdin", "-hide_banner", "-loglevel", "level+info", "-stats"};
     a.push_back(c.overwrite ? "-y" : "-n");
 
     auto addInput = [&](const std::string& path, bool windowed) {
-        if (windowed && window.start > 0.0)
-            a.insert(a.end(), {"-ss", fixed(window.start)});
-        if (windowed && window.length >= 0.0)
-            a.insert(a.end(), {"-t", fixed(window.length)});
+        if (windowed && inputSeek > 0.0)
+            a.insert(a.end(), {"-ss", fixed(inputSeek)});
         a.insert(a.end(), {"-i", fileArg(path)});
     };
 
-    const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
     std::vector<std::string> video;  // filters in order
     int audioInput = 0;
     int logoInput = -1;
@@ -557,6 +568,10 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir)
     }
     if (isScript)
         a.insert(a.end(), {"-map", std::to_string(audioInput) + ":a:0?"});
+    if (outputSkip > 0.0)
+        a.insert(a.end(), {"-ss", fixed(outputSkip)});
+    if (window.length >= 0.0)
+        a.insert(a.end(), {"-t", fixed(window.length)});
 
     if (!wantVideo) {
         a.push_back("-vn");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,20 @@ struct JobPlan
     std::string output;            // the file the job writes
     bool replaces = false;         // an existing output may be replaced ("-y")
     std::vector<std::string> reads;  // every file the job reads (script, media, watermark)
+    // The media whose picture and sound the finished file must hold, where they have
+    // them; empty for a kind the job leaves out.
+    std::string pictureSource;
+    std::string soundSource;
 };
+
+// Where to seek in media so that decoding reaches the picture at seconds (both counted from
+// the file's start): at or before the key frame that precedes it. Negative when unknown.
+using SeekPoint = std::function<double(const std::string& media, double seconds)>;
 
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.
-JobPlan planJob(const Args& classic, const std::string& programDir);
+// Without seekPoint a trimmed job seeks straight to its start.
+JobPlan planJob(const Args& classic, const std::string& programDir, const SeekPoint& seekPoint = {});
 
 // The plan's ffmpeg arguments writing to path instead of the output: a file the job
 // made for itself, so ffmpeg may overwrite it.

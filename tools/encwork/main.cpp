@@ -4,6 +4,7 @@
 
 #include "classicoutput.h"
 #include "jobplan.h"
+#include "mediacheck.h"
 #include "outputfile.h"
 
 #include <cerrno>
@@ -131,23 +132,26 @@ int waitStatus(pid_t pid, bool* signaled = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int probe(const std::string& file)
+// Runs a program to its end and keeps what it printed; its exit status, -1 when it could
+// not run.
+int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::string& stderrText)
 {
     int err[2], out[2];
-    if (pipe(err) != 0 || pipe(out) != 0)
-        return fail("cannot create a pipe");
-    const std::vector<std::string> argv = {
-        "ffprobe", "-v", "error", "-show_entries",
-        "format=format_name,duration,start_time,bit_rate,size:stream=codec_type,codec_name,pix_fmt,"
-        "width,height,sample_aspect_ratio,display_aspect_ratio,r_frame_rate,avg_frame_rate,bit_rate,"
-        "sample_rate,channels,channel_layout,sample_fmt,bits_per_sample:stream_disposition=attached_pic",
-        "-of", "default", "file:" + file};
+    if (pipe(err) != 0)
+        return -1;
+    if (pipe(out) != 0) {
+        close(err[0]);
+        close(err[1]);
+        return -1;
+    }
     const pid_t pid = spawn(argv, err, out);
     close(err[1]);
     close(out[1]);
-    if (pid < 0)
-        return fail("cannot start ffprobe");
-    std::string stdoutText, stderrText;
+    if (pid < 0) {
+        close(err[0]);
+        close(out[0]);
+        return -1;
+    }
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buffer[65536];
@@ -170,7 +174,33 @@ int probe(const std::string& file)
             }
         }
     }
-    const int status = waitStatus(pid);
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            close(fd.fd);
+    }
+    return waitStatus(pid);
+}
+
+// ffprobe's listing of a file, empty when it cannot read it.
+std::string listing(const std::vector<std::string>& argv)
+{
+    std::string out, err;
+    return capture(argv, out, err) == 0 ? out : std::string();
+}
+
+int probe(const std::string& file)
+{
+    const std::vector<std::string> argv = {
+        "ffprobe", "-v", "error", "-show_entries",
+        "format=format_name,duration,start_time,bit_rate,size:stream=codec_type,codec_name,pix_fmt,"
+        "width,height,sample_aspect_ratio,display_aspect_ratio,r_frame_rate,avg_frame_rate,bit_rate,"
+        "sample_rate,channels,channel_layout,sample_fmt,bits_per_sample:stream_disposition=attached_pic"
+        ":stream_side_data=rotation",
+        "-of", "default", "file:" + file};
+    std::string stdoutText, stderrText;
+    const int status = capture(argv, stdoutText, stderrText);
+    if (status < 0 && stdoutText.empty() && stderrText.empty())
+        return fail("cannot start ffprobe");
     const std::string banner = status == 0 ? encwork::probeBanner(stdoutText) : std::string();
     if (banner.empty()) {
         // What ffprobe said about the file, so the converter rejects it.
@@ -185,6 +215,28 @@ int probe(const std::string& file)
     return 0;
 }
 
+// Where a trimmed job seeks in media: before the key frame that precedes the start.
+double keyFrameSeek(const std::string& media, double seconds)
+{
+    for (double back : encwork::keyFrameLookBacks()) {
+        const std::string packets = listing(encwork::keyFramePacketsArgs(media, seconds, back));
+        const double seek = encwork::seekBeforeKeyFrame(packets, seconds);
+        if (seek >= 0.0 || back < 0.0 || back >= seconds)
+            return seek;
+    }
+    return -1.0;
+}
+
+// Why the finished file cannot count as the job's result; empty when it can.
+std::string lackingStreams(const encwork::JobPlan& plan, const std::string& written)
+{
+    const std::string picture = plan.pictureSource.empty()
+        ? std::string() : listing(encwork::streamListArgs(plan.pictureSource));
+    const std::string sound = plan.soundSource == plan.pictureSource
+        ? picture : listing(encwork::streamListArgs(plan.soundSource));
+    return encwork::missingStreams(picture, sound, listing(encwork::packetCountArgs(written)));
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
@@ -194,7 +246,7 @@ bool sameFile(const std::string& a, const std::string& b)
 
 int runJob(const encwork::Args& classic)
 {
-    const encwork::JobPlan plan = encwork::planJob(classic, programDir());
+    const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek);
     if (!plan.error.empty())
         return fail(plan.error);
     for (const std::string& read : plan.reads) {
@@ -243,8 +295,13 @@ int runJob(const encwork::Args& classic)
     const int status = waitStatus(pid, &signaled);
     g_child = 0;
     const int ffmpegStatus = signaled ? -1 : status;
-    const bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
+    bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    if (succeeded) {
+        // ffmpeg ends well also when a seek left nothing of a stream to encode.
+        moveFailure = lackingStreams(plan, output.writePath());
+        succeeded = moveFailure.empty();
+    }
     if (!succeeded || !output.commit(moveFailure))
         output.discard();
     const int result = translator.finish(ffmpegStatus, moveFailure);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace encwork {
+
+using Args = std::vector<std::string>;
+
+// Finding where to seek so that a trimmed job starts from a decodable picture. Containers
+// without an index (MPEG transport streams from cameras) seek to a place near the time
+// asked for, not to the key frame before it; with key frames seconds apart that place
+// lies behind the last key frame and nothing of the picture decodes until the next one.
+
+// How far before the start the key frame is looked for, widened step by step; a negative
+// step reads from the file's beginning.
+const std::vector<double>& keyFrameLookBacks();
+
+// ffprobe's arguments that list the picture's packets from back seconds before seconds
+// (both counted from the file's start) up to seconds.
+Args keyFramePacketsArgs(const std::string& media, double seconds, double back);
+
+// From that listing: where the job seeks, counted from the file's start, to land before
+// the last key frame at or before seconds; negative when the listing holds none.
+double seekBeforeKeyFrame(const std::string& listing, double seconds);
+
+// ffprobe's arguments that list a file's streams, and that count their packets.
+Args streamListArgs(const std::string& media);
+Args packetCountArgs(const std::string& media);
+
+// What the finished file lacks of what the job keeps: empty when its picture and sound
+// are there wherever the sources had them. Each listing is ffprobe's text; an empty
+// source listing stands for a kind of stream the job does not keep.
+std::string missingStreams(const std::string& pictureSource, const std::string& soundSource,
+                           const std::string& outputCounts);
+
+}  // namespace encwork
