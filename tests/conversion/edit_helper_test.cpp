@@ -172,6 +172,28 @@ TEST_F(EditHelper, TheTrimPageShowsThePicturesAtBothPoints)
     dialog.reject();
 }
 
+// A camera clip's only key frame is at its start: wherever a seek lands, the picture shown
+// is the one at the time chosen.
+TEST_F(EditHelper, ACameraClipShowsThePictureAtTheChosenTime)
+{
+    const QString camera = s_dir->filePath("camera.MTS");
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::CameraTs, camera, 6));
+    FrameReader reader(camera);
+    ASSERT_TRUE(reader.isOpen());
+    for (double t : {2.0, 4.5, 0.0, 3.0}) {
+        SCOPED_TRACE(t);
+        const QImage shown = renderFrame(reader.frameAt(t, QSize(320, 240)), 1, 0, 1)
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull());
+        const double own = testsupport::meanGreyDifference(shown, testsupport::pictureAt(camera, t));
+        const double other = testsupport::meanGreyDifference(shown, testsupport::pictureAt(camera, t + 0.4));
+        EXPECT_LT(own, other / 2) << own << " against " << other;
+    }
+    EditDialog dialog(request(args(camera, {"0", "0", "0", "0", "0", "0", "0", "2", "4"}, "1")));
+    EXPECT_TRUE(dialog.hasPreview());
+    EXPECT_FALSE(field<QLabel>(dialog, "trimStartPreview")->pixmap().isNull());
+}
+
 TEST_F(EditHelper, AnUndecodableFileShowsNoPreviewAndStillEdits)
 {
     EditDialog dialog(request(args(broken(), {"0", "0", "0", "0", "0", "0", "0", "5", "9"}, "0")));

@@ -6,7 +6,6 @@
 #include "support/testsupport.h"
 
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -451,27 +450,6 @@ double pictureSeconds(const QString& file)
     return rate > 0 ? frames / rate : 0;
 }
 
-// The picture of file at second t, as ffmpeg decodes it from the file's start.
-QImage pictureAt(const QString& file, double t)
-{
-    const QString png = g_dir->filePath("picture.png");
-    QFile::remove(png);
-    testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", file, "-ss",
-                                       QString::number(t), "-frames:v", "1", png});
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
-double meanDifference(const QImage& a, const QImage& b)
-{
-    if (a.isNull() || a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
-    return sum / (a.width() * a.height());
-}
-
 TEST_F(EncworkJobs, TurnedPicturesProbeAtTheirShownSize)
 {
     // Debian's ffmpeg shows a clip tagged "rotate=90" turned a quarter counter-clockwise.
@@ -500,8 +478,8 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
         {"script", {"-i", script}},
         {"pair", {"-ss", "1", "-t", "3", "-i", camera}},
     };
-    const QImage atOne = pictureAt(camera, 1.0);
-    const QImage later = pictureAt(camera, 1.4);
+    const QImage atOne = testsupport::pictureAt(camera, 1.0);
+    const QImage later = testsupport::pictureAt(camera, 1.4);
     for (const auto& job : jobs) {
         SCOPED_TRACE(job.name);
         const QString out = clip(QString("camera_%1.avi").arg(job.name));
@@ -511,8 +489,8 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
         EXPECT_NEAR(pictureSeconds(out), 3.0, 0.1);
         EXPECT_NEAR(probeFile(out).value("audio.duration", probeFile(out).value("format.duration")).toDouble(),
                     3.0, 0.15);
-        const QImage first = pictureAt(out, 0);
-        EXPECT_LT(meanDifference(first, atOne), meanDifference(first, later));
+        const QImage first = testsupport::pictureAt(out, 0);
+        EXPECT_LT(testsupport::meanGreyDifference(first, atOne), testsupport::meanGreyDifference(first, later));
     }
 }
 

@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -238,6 +240,28 @@ bool tagRotation(const QString& clip, const QString& tagged, int rotateTag)
     return runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", clip, "-c",
                                  "copy", "-metadata:s:v:0", "rotate=" + QString::number(rotateTag),
                                  tagged}) == 0;
+}
+
+QImage pictureAt(const QString& media, double t)
+{
+    QTemporaryFile png(QDir::tempPath() + "/pictureXXXXXX.png");
+    if (!png.open())
+        return {};
+    png.close();
+    runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", media, "-ss",
+                          QString::number(t), "-frames:v", "1", png.fileName()});
+    return QImage(png.fileName()).convertToFormat(QImage::Format_RGB32);
+}
+
+double meanGreyDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (double(a.width()) * a.height());
 }
 
 bool makeClip(Clip kind, const QString& path, double seconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -97,6 +98,11 @@ inline constexpr int kBorderPixels = 16;
 bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
 // A copy of a clip whose picture carries a phone's turn, as ffmpeg's "rotate" tag sets it.
 bool tagRotation(const QString& clip, const QString& tagged, int rotateTag);
+// The picture of a media file at second t as ffmpeg decodes it from the file's start, in
+// RGB32; null when there is none.
+QImage pictureAt(const QString& media, double t);
+// The mean difference of two pictures' grey levels; 255 when their sizes differ.
+double meanGreyDifference(const QImage& a, const QImage& b);
 
 // One value of an INI file, read as the program writes it.
 QVariant iniValue(const QString& file, const QString& key);

@@ -12,6 +12,18 @@ extern "C" {
 
 namespace relayargs {
 
+namespace {
+
+// The first step back when a seek misses the key frame; each further step doubles it.
+constexpr double kFirstStepBack = 1.0;
+// The first picture after a seek may stand this far past the time and still be its picture.
+constexpr double kSamePicture = 0.02;
+// How far past the time packets are read before a seek counts as missed: more than a
+// decoder holds back.
+constexpr double kGiveUp = 2.0;
+
+}  // namespace
+
 FrameReader::FrameReader(const QString& path)
 {
     const QByteArray file = path.toLocal8Bit();
@@ -41,6 +53,7 @@ FrameReader::FrameReader(const QString& path)
     }
     m_video = video;
     m_frame = av_frame_alloc();
+    m_received = av_frame_alloc();
     m_packet = av_packet_alloc();
     m_sourceSize = QSize(stream->codecpar->width, stream->codecpar->height);
     if (m_format->duration > 0)
@@ -53,6 +66,7 @@ FrameReader::~FrameReader()
 {
     sws_freeContext(m_scaler);
     av_packet_free(&m_packet);
+    av_frame_free(&m_received);
     av_frame_free(&m_frame);
     avcodec_free_context(&m_video);
     avformat_close_input(&m_format);
@@ -62,18 +76,31 @@ PreviewFrame FrameReader::frameAt(double seconds, const QSize& bounds)
 {
     if (!isOpen())
         return {};
+    // A seek may land behind the key frame that the picture needs (files without an index
+    // are searched by time stamps), and then nothing or only a later picture decodes. The
+    // reader steps back further each time until the picture's own is reached.
+    for (double back = 0;; back = back > 0 ? back * 2 : kFirstStepBack) {
+        const bool fromFileStart = back >= seconds;
+        seekTo(fromFileStart ? 0 : seconds - back);
+        const Reached reached = decodeUntil(seconds, !fromFileStart);
+        if (reached == Reached::Time || (fromFileStart && reached == Reached::Later))
+            return scaled(bounds);
+        if (fromFileStart)
+            return {};
+    }
+}
+
+void FrameReader::seekTo(double seconds)
+{
     const AVStream* stream = m_format->streams[m_stream];
     const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const int64_t target = start + int64_t(seconds / av_q2d(stream->time_base));
-    if (av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+    if (seconds <= 0 || av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m_video);
-    if (!decodeUntil(seconds))
-        return {};
-    return scaled(bounds);
 }
 
-bool FrameReader::decodeUntil(double seconds)
+FrameReader::Reached FrameReader::decodeUntil(double seconds, bool mayGiveUp)
 {
     const AVStream* stream = m_format->streams[m_stream];
     const double base = av_q2d(stream->time_base);
@@ -87,22 +114,33 @@ bool FrameReader::decodeUntil(double seconds)
                 draining = true;
                 avcodec_send_packet(m_video, nullptr);
             } else {
-                if (m_packet->stream_index == m_stream)
+                const bool ours = m_packet->stream_index == m_stream;
+                if (ours)
                     avcodec_send_packet(m_video, m_packet);
+                const int64_t sent = ours ? m_packet->pts : AV_NOPTS_VALUE;
                 av_packet_unref(m_packet);
+                // Well past the time and still no picture: the seek missed its key frame.
+                if (mayGiveUp && !haveFrame && sent != AV_NOPTS_VALUE && (sent - start) * base > seconds + kGiveUp)
+                    return Reached::Nothing;
             }
         }
         for (;;) {
-            const int got = avcodec_receive_frame(m_video, m_frame);
+            // Received aside: a call that gets nothing clears the frame it is given.
+            const int got = avcodec_receive_frame(m_video, m_received);
             if (got == AVERROR(EAGAIN))
                 break;
             if (got == AVERROR_EOF || got < 0)
-                return haveFrame;
-            haveFrame = true;
+                return haveFrame ? Reached::Time : Reached::Nothing;
+            av_frame_unref(m_frame);
+            av_frame_move_ref(m_frame, m_received);
             const int64_t pts = m_frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE)
+                return Reached::Time;
             // A tenth of a frame of slack: rounded time bases land just below the mark.
-            if (pts == AV_NOPTS_VALUE || (pts - start) * base >= seconds - 0.001)
-                return true;
+            const double at = (pts - start) * base;
+            if (at >= seconds - 0.001)
+                return haveFrame || at < seconds + kSamePicture ? Reached::Time : Reached::Later;
+            haveFrame = true;
         }
     }
 }

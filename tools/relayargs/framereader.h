@@ -40,12 +40,18 @@ public:
     PreviewFrame frameAt(double seconds, const QSize& bounds);
 
 private:
-    bool decodeUntil(double seconds);
+    // What decoding after a seek reached: the time asked for (or the file's end after some
+    // picture), only pictures later than it, or no picture at all. mayGiveUp ends the
+    // reading once it is well past the time without a picture.
+    enum class Reached { Time, Later, Nothing };
+    void seekTo(double seconds);
+    Reached decodeUntil(double seconds, bool mayGiveUp);
     PreviewFrame scaled(const QSize& bounds);
 
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_video = nullptr;
-    AVFrame* m_frame = nullptr;
+    AVFrame* m_frame = nullptr;     // the latest picture
+    AVFrame* m_received = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     int m_stream = -1;
