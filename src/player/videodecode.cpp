@@ -15,6 +15,7 @@ extern "C" {
 #include "player/playerstate.h"
 #include "player/schedulerules.h"
 #include "player/snapshotsave.h"
+#include "player/streamrotation.h"
 #include "player/workerbox.h"
 
 namespace {
@@ -205,15 +206,26 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         dropSnapshotRequest();
         return;
     }
-    {
+    const auto convertInto = [&](QImage& image) {
+        if (image.isNull() || image.width() != w || image.height() != h)
+            image = QImage(w, h, QImage::Format_RGB888);
+        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int lineSizes[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+    };
+    // A phone's portrait clip is stored lying on its side: shown and saved upright.
+    const int turn = streamRotation(player.video_av_stream);
+    if (turn == 0) {
         // Converted straight into the shown picture: a copy of a large picture
         // costs more than the paint's short wait for the lock.
         QMutexLocker hold(&g_previewImageLock);
-        if (g_previewImage.isNull() || g_previewImage.width() != w || g_previewImage.height() != h)
-            g_previewImage = QImage(w, h, QImage::Format_RGB888);
-        uint8_t* planes[4] = {g_previewImage.bits(), nullptr, nullptr, nullptr};
-        int lineSizes[4] = {int(g_previewImage.bytesPerLine()), 0, 0, 0};
-        sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+        convertInto(g_previewImage);
+    } else {
+        thread_local QImage stored;
+        convertInto(stored);
+        QImage upright = turnedUpright(stored, turn);
+        QMutexLocker hold(&g_previewImageLock);
+        g_previewImage = std::move(upright);
     }
     saveRequestedSnapshot();
 }

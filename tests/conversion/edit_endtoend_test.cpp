@@ -1,9 +1,12 @@
 // Edits made in the real edit helper, typed into with xdotool, and converted through
-// the real encwork and ffmpeg: what the output frames show.
+// the real encwork and ffmpeg: what the output frames show. Phone clips whose picture is
+// stored turned, and camera clips with one key frame, go the whole way: probe, preview,
+// snapshot, helper and job.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -13,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
+#include "framereader.h"
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
+#include "player/playershutdown.h"
+#include "player/playsteps.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -26,6 +35,7 @@ namespace {
 constexpr int kRunTimeoutMs = 180000;
 constexpr int kWindowTimeoutMs = 30000;
 constexpr int kMp4Format = 2;
+constexpr char kAutoSize[] = "Auto";
 
 class EditEndToEnd : public ::testing::Test
 {
@@ -145,6 +155,40 @@ protected:
                 count += qGray(image.pixel(x, y)) > 200;
         return count;
     }
+    // Plays the current row, takes a snapshot once a picture shows and returns it.
+    QImage snapshot(const QString& folder)
+    {
+        QString caption;
+        const auto answered = testsupport::answerFolderDialog(folder, &caption);
+        window().setSnapshotFolder();
+        if (!*answered)
+            return {};
+        using namespace playsteps;
+        const QString shot = QDir(folder).filePath("pic0.bmp");
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        Steps run({{"playing", pictureShown, [&] { ui()->captureButton->click(); }},
+                   {"saved", [&] { return QFileInfo::exists(shot); }, endPlayback}});
+        window().on_PlayButton_clicked();
+        testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs);
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        return QImage(shot).convertToFormat(QImage::Format_RGB32);
+    }
+    // How long a file's pictures last: its decoded pictures over its frame rate.
+    double pictureSeconds(const QString& file)
+    {
+        QString out;
+        testsupport::runCommand("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=nb_read_frames,avg_frame_rate",
+                                            "-of", "json", file}, &out);
+        const QJsonObject stream = QJsonDocument::fromJson(out.toUtf8()).object()["streams"]
+                                       .toArray().first().toObject();
+        const QStringList rate = stream["avg_frame_rate"].toString().split('/');
+        const double perSecond = rate.size() == 2 && rate[1].toDouble() > 0
+                                     ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        return perSecond > 0 ? stream["nb_read_frames"].toString().toDouble() / perSecond : 0;
+    }
     double duration(const QString& file)
     {
         QString out;
@@ -239,6 +283,127 @@ TEST_F(EditEndToEnd, AWatermarkPutsWhiteTextInTheBottomRightCorner)
         EXPECT_EQ(whitePixels(frame, QRect(0, 0, frame.width() / 2, frame.height() / 2)), 0)
             << "at " << t << " s";
     }
+}
+
+// The bordered clip's colours as the edges of a picture show them.
+enum Edge { Top, Right, Bottom, Left };
+using EdgeColours = std::array<char, 4>;
+
+// r(ed), g(reen), b(lue), y(ellow), the grey inside ("."), or "?".
+char colourName(QRgb p)
+{
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    const auto high = [](int v) { return v > 150; };
+    const auto low = [](int v) { return v < 100; };
+    if (high(r) && high(g) && low(b))
+        return 'y';
+    if (high(r) && low(g) && low(b))
+        return 'r';
+    if (low(r) && high(g) && low(b))
+        return 'g';
+    if (low(r) && low(g) && high(b))
+        return 'b';
+    if (std::abs(r - g) < 30 && std::abs(g - b) < 30 && r > 90 && r < 170)
+        return '.';
+    return '?';
+}
+
+// The colours at the middle of each edge, inset pixels inside.
+EdgeColours edgeColours(const QImage& image, int inset)
+{
+    const int w = image.width(), h = image.height();
+    return {colourName(image.pixel(w / 2, inset)), colourName(image.pixel(w - 1 - inset, h / 2)),
+            colourName(image.pixel(w / 2, h - 1 - inset)), colourName(image.pixel(inset, h / 2))};
+}
+
+std::string text(const EdgeColours& colours)
+{
+    return std::string(colours.begin(), colours.end());
+}
+
+// A phone clip tagged with each turn: the window, the preview, the snapshot and the edit
+// helper show it upright, a crop of the upright picture takes the sides it names, and
+// "Auto" keeps the upright size. Debian's ffmpeg shows a clip tagged "rotate=90" turned a
+// quarter counter-clockwise, so its stored top is shown at the left.
+TEST_F(EditEndToEnd, TurnedPhoneClipsAreShownCroppedAndConvertedUpright)
+{
+    const QString plain = clip("bordered.mp4");
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::Bordered, plain, 2));
+    const struct
+    {
+        int tag;
+        QSize upright;
+        const char* aspect;
+        EdgeColours edges;  // top, right, bottom, left of the upright picture
+    } cases[] = {
+        {0, {320, 240}, "1.333", {'r', 'g', 'b', 'y'}},
+        {90, {240, 320}, "0.750", {'g', 'b', 'y', 'r'}},
+        {180, {320, 240}, "1.333", {'b', 'y', 'r', 'g'}},
+        {270, {240, 320}, "0.750", {'y', 'r', 'g', 'b'}},
+    };
+    // Left 100, top 10, right 20, bottom 30: only a strip of the top border stays.
+    static_assert(testsupport::kBorderPixels > 10 + 2 && testsupport::kBorderPixels < 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString name = QString("turned%1.mp4").arg(c.tag);
+        ASSERT_TRUE(testsupport::tagRotation(plain, clip(name), c.tag));
+        window().clean();
+        ASSERT_TRUE(addClip(name));
+        EXPECT_EQ(row()->data(OriginalColumn, FileItemRoles::SourceSizeRole).toString(),
+                  QString("%1x%2").arg(c.upright.width()).arg(c.upright.height()));
+        EXPECT_EQ(row()->data(OriginalColumn, FileItemRoles::DisplayAspectRole).toString(), c.aspect);
+
+        relayargs::FrameReader reader(clip(name));
+        EXPECT_EQ(reader.sourceSize(), c.upright);
+        const QImage helper = relayargs::renderFrame(reader.frameAt(0.5, c.upright), 1, 0, 1);
+        ASSERT_EQ(helper.size(), c.upright);
+        EXPECT_EQ(text(edgeColours(helper, 3)), text(c.edges)) << "in the edit helper";
+
+        QTemporaryDir shots;
+        const QImage shot = snapshot(shots.path());
+        ASSERT_EQ(shot.size(), c.upright);
+        EXPECT_EQ(text(edgeColours(shot, 3)), text(c.edges)) << "in the snapshot";
+
+        ASSERT_TRUE(edit(ui()->editVideo, name, {"100", "key:Tab", "10", "key:Tab", "20",
+                                                 "key:Tab", "30", "key:Return"}));
+        const QStringList args = JobRow::encoderArgs(*row());
+        EXPECT_EQ(args.value(args.indexOf("-cropleft") + 1), "100");
+        EXPECT_EQ(args.value(args.indexOf("-cropbottom") + 1), "30");
+        ui()->VSize->setCurrentIndex(ui()->VSize->findText(kAutoSize));
+        window().on_VSize_activated(ui()->VSize->currentIndex());
+        const QImage output = frameAt(convert(), 1.0);
+        ASSERT_EQ(output.size(), c.upright) << "\"Auto\" keeps the upright size";
+        const EdgeColours croppedEdges = {c.edges[Top], '.', '.', '.'};
+        EXPECT_EQ(text(edgeColours(output, 1)), text(croppedEdges)) << "in the converted file";
+    }
+}
+
+// A camera clip with one key frame, trimmed from 1 s to 4 s in the helper: three seconds of
+// pictures come out.
+TEST_F(EditEndToEnd, ATrimmedCameraClipKeepsThreeSecondsOfPictures)
+{
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::CameraTs, clip("camera.MTS"), 6));
+    ASSERT_TRUE(addClip("camera.MTS"));
+    ASSERT_TRUE(edit(ui()->editVideo_Trim, "camera.MTS", {"1", "key:Tab", "4", "key:Return"}));
+    EXPECT_EQ(row()->text(OutputColumn), "00:00:03");
+    const QString output = convert();
+    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+    EXPECT_NEAR(pictureSeconds(output), 3.0, 0.1);
+}
+
+// A trim past the end of a clip's picture leaves its sound alone: the job ends as an error
+// and leaves no file.
+TEST_F(EditEndToEnd, AJobThatLosesItsPictureEndsAsAnError)
+{
+    ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
+              "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+              "sine=duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+              clip("shortpicture.mkv")}), 0);
+    ASSERT_TRUE(addClip("shortpicture.mkv"));
+    ASSERT_TRUE(edit(ui()->editVideo_Trim, "shortpicture.mkv", {"3", "key:Tab", "5", "key:Return"}));
+    const QString output = convert();
+    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "error");
+    EXPECT_FALSE(QFileInfo::exists(output));
 }
 
 }  // namespace

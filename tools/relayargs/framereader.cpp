@@ -1,5 +1,8 @@
 #include "framereader.h"
 
+#include "platform/displayrotation.h"
+#include "player/streamrotation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +24,33 @@ constexpr double kSamePicture = 0.02;
 // How far past the time packets are read before a seek counts as missed: more than a
 // decoder holds back.
 constexpr double kGiveUp = 2.0;
+
+// The planes turned clockwise by quarter turns.
+PreviewFrame turned(const PreviewFrame& stored, int clockwise)
+{
+    if (clockwise == 0 || stored.isNull())
+        return stored;
+    const int w = stored.width, h = stored.height;
+    PreviewFrame out;
+    const bool swaps = displayrotation::swapsSides(clockwise);
+    out.width = swaps ? h : w;
+    out.height = swaps ? w : h;
+    QByteArray PreviewFrame::*const planes[] = {&PreviewFrame::y, &PreviewFrame::u, &PreviewFrame::v};
+    for (const auto plane : planes) {
+        const QByteArray& from = stored.*plane;
+        QByteArray& to = out.*plane;
+        to.resize(from.size());
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Where the stored pixel (x, y) lands in the turned picture.
+                const int tx = clockwise == 90 ? h - 1 - y : clockwise == 180 ? w - 1 - x : y;
+                const int ty = clockwise == 90 ? x : clockwise == 180 ? h - 1 - y : w - 1 - x;
+                to[ty * out.width + tx] = from[y * w + x];
+            }
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -55,7 +85,11 @@ FrameReader::FrameReader(const QString& path)
     m_frame = av_frame_alloc();
     m_received = av_frame_alloc();
     m_packet = av_packet_alloc();
+    // Sizes and pictures are the picture as shown: a phone's portrait clip is stored on its side.
+    m_turn = streamRotation(stream);
     m_sourceSize = QSize(stream->codecpar->width, stream->codecpar->height);
+    if (displayrotation::swapsSides(m_turn))
+        m_sourceSize.transpose();
     if (m_format->duration > 0)
         m_length = double(m_format->duration) / AV_TIME_BASE;
     else if (stream->duration > 0)
@@ -147,7 +181,14 @@ FrameReader::Reached FrameReader::decodeUntil(double seconds, bool mayGiveUp)
 
 PreviewFrame FrameReader::scaled(const QSize& bounds)
 {
-    const QSize size = QSize(m_frame->width, m_frame->height).scaled(bounds, Qt::KeepAspectRatio);
+    // Scaled to fit as shown, converted as stored, then turned.
+    const bool swaps = displayrotation::swapsSides(m_turn);
+    QSize shown(m_frame->width, m_frame->height);
+    if (swaps)
+        shown.transpose();
+    QSize size = shown.scaled(bounds, Qt::KeepAspectRatio);
+    if (swaps)
+        size.transpose();
     PreviewFrame out;
     out.width = std::max(2, size.width());
     out.height = std::max(2, size.height());
@@ -165,7 +206,7 @@ PreviewFrame FrameReader::scaled(const QSize& bounds)
                           reinterpret_cast<uint8_t*>(out.v.data()), nullptr};
     int strides[4] = {out.width, out.width, out.width, 0};
     sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
-    return out;
+    return turned(out, m_turn);
 }
 
 QImage renderFrame(const PreviewFrame& frame, double saturation, double brightness,

@@ -33,10 +33,10 @@ public:
     FrameReader& operator=(const FrameReader&) = delete;
 
     bool isOpen() const { return m_video != nullptr; }
-    QSize sourceSize() const { return m_sourceSize; }
+    QSize sourceSize() const { return m_sourceSize; }  // as shown, upright
     double lengthSeconds() const { return m_length; }  // 0 when unknown
 
-    // The first picture at or after seconds, scaled to fit bounds; null on failure.
+    // The first picture at or after seconds, upright, scaled to fit bounds; null on failure.
     PreviewFrame frameAt(double seconds, const QSize& bounds);
 
 private:
@@ -55,6 +55,7 @@ private:
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     int m_stream = -1;
+    int m_turn = 0;  // clockwise, that shows the picture upright
     QSize m_sourceSize;
     double m_length = 0;
 };
