@@ -297,7 +297,7 @@ int runJob(const encwork::Args& classic)
     const int ffmpegStatus = signaled ? -1 : status;
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
-    if (succeeded) {
+    if (succeeded && output.isFile()) {
         // ffmpeg ends well also when a seek left nothing of a stream to encode.
         moveFailure = lackingStreams(plan, output.writePath());
         succeeded = moveFailure.empty();

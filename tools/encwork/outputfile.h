@@ -20,6 +20,8 @@ public:
               std::string& why);
     // What ffmpeg writes.
     const std::string& writePath() const { return m_writePath; }
+    // False for a device or other non-file output, which cannot be read back.
+    bool isFile() const { return !m_inPlace; }
     // Moves the finished file to the output name; without replace an output that appeared
     // meanwhile is kept and the job fails.
     bool commit(std::string& why);
