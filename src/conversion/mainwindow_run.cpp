@@ -116,6 +116,8 @@ void MainWindow::countJobDone()
 
 void MainWindow::on_ConvertePushButton_clicked()
 {
+    if (m_editOpen)
+        return;  // the open edit holds the window; its reply lands on a row of the list
     m_jobCursor = 0;
     if (ui->StopButton->isEnabled())
         on_StopButton_clicked();
