@@ -177,6 +177,8 @@ private:
 
     // Output profiles and per-file settings.
     void initDeviceCombo();
+    // The size and bitrate combos take typed values only within what the encoders take.
+    void guardTypedSettings();
     void setDevicePicture(int category);
     void loadProfile(const QString& fileName);
     void buildItemCommand(int row);
