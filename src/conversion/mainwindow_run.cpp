@@ -14,6 +14,7 @@
 #include "conversion/fileitem.h"
 #include "conversion/filerow.h"
 #include "conversion/maxdriverdialog.h"
+#include "conversion/runprogress.h"
 #include "conversion/runrules.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/encoderprocess.h"
@@ -242,7 +243,7 @@ void MainWindow::startJob(QTreeWidgetItem* row)
 
     m_jobRow = ui->treeWidget->indexOfTopLevelItem(row);
     m_jobCounted = false;
-    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    m_jobSeconds = RunProgress::jobSeconds(row->text(OriginalColumn));
     m_jobEndClock.invalidate();
     m_jobStartFailed = false;
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
@@ -354,7 +355,7 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
         return false;
     }
     const int progress = chunk.progressSeconds;
-    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    m_jobSeconds = RunProgress::jobSeconds(row->text(OriginalColumn));
     const int rowPercent = m_jobSeconds == 0 ? 0 : int(qint64(progress) * 100 / m_jobSeconds);
     if (!ui->treeWidget->itemWidget(row, StatusColumn))
         return false;

@@ -381,6 +381,42 @@ TEST_F(RunningWindow, WriteFailureWithRoomLeftFailsOnlyThatJob)
     EXPECT_TRUE(QFileInfo::exists(args(1).last()));
 }
 
+// A clip of a fifth of a second and a video of one picture: each is a job of one
+// second, converted by the real encoder like any other.
+TEST_F(RunningWindow, ClipsShorterThanASecondAreConverted)
+{
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("short.mp4"), 0.2));
+    ASSERT_EQ(testsupport::runCommand(
+                  "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=320x240:rate=25", "-frames:v", "1", "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip("picture.mp4")}),
+              0);
+    openFiles({clip("short.mp4"), clip("picture.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    for (int i : {0, 1})
+        EXPECT_EQ(row(i)->text(OriginalColumn), "00:00:00") << i;
+    EXPECT_EQ(inspect().checkedTotalSeconds(), 2);
+
+    window().on_ConvertePushButton_clicked();
+    QStringList seen;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (int i : {0, 1}) {
+            if (bar(i) && !seen.contains(QString::number(i)))
+                seen << QString::number(i);
+        }
+        return inspect().processMode() != 2;
+    }, kRunTimeoutMs));
+    EXPECT_EQ(seen, QStringList({"0", "1"})) << "each row ran as a job";
+    EXPECT_EQ(inspect().processMode(), 1);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(word(i), "finished") << i;
+        const QString output = args(i).last();
+        ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+        EXPECT_FALSE(videoStream(ffprobe(output)).isEmpty()) << output.toStdString();
+    }
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+}
+
 TEST_F(RunningWindow, FailedJobsKeepTheirErrorAndTheRunGoesOn)
 {
     // Row 0 writes into a folder that is gone by the time it runs.
