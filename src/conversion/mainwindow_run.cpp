@@ -497,6 +497,7 @@ void MainWindow::stopConversion()
         m_encodeProcess.waitForFinished(running::kEncoderWaitMs);
     }
     ui->progressAll->setValue(0);
+    ui->labelShowState->setText(QString());  // a stopped run leaves no progress line
     m_totalSeconds = 0;
     m_jobSeconds = 0;
     m_doneSeconds = 0;

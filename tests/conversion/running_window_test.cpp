@@ -301,6 +301,7 @@ TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
     EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Checked);
     EXPECT_EQ(inspect().processMode(), 0);
     EXPECT_EQ(ui()->progressAll->value(), 0);
+    EXPECT_EQ(ui()->labelShowState->text(), "");
     EXPECT_TRUE(ui()->AddFile->isEnabled());
     EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
     EXPECT_TRUE(testsupport::spinUntil(
@@ -358,6 +359,39 @@ TEST_F(RunningWindow, WriteFailureOnAFullDiskStopsTheRunAndSaysSo)
     EXPECT_TRUE(showsPicture(0));
     EXPECT_EQ(row(1)->text(StatusColumn), "waiting");
     EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+}
+
+// The progress line of a run that a full disk stopped is gone once the dialog closes,
+// as after a run that finished. Canned output makes sure a line was showing first.
+TEST_F(RunningWindow, AFullDiskLeavesNoProgressLineBehind)
+{
+    auto* item = new QTreeWidgetItem(tree());
+    item->setText(OriginalColumn, "00:01:40");
+    item->setCheckState(CheckColumn, Qt::Checked);
+    auto* jobBar = new QProgressBar;
+    jobBar->setRange(0, 100);
+    tree()->setItemWidget(row(0), StatusColumn, jobBar);
+    inspect().beginCannedJob(1);
+    inspect().feedConversion("frame=  12 fps=0.0 q=2.0 size= 1kB time=50.70 bitrate= 1.0kbits/s\r");
+    ASSERT_TRUE(ui()->labelShowState->text().startsWith("Total progress:  50%"));
+
+    platform::setFreeSpaceQuery([](const QString&) { return qint64(0); });
+    QString lineBehindDialog = "(no dialog)";
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<maxDriverDialog*>(modal)) {
+            lineBehindDialog = ui()->labelShowState->text();
+            dialog->form()->pushButton->click();
+        }
+    });
+    inspect().feedConversion("av_interleaved_write_frame(): Operation not permitted\n");
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(inspect().processMode(), 0);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_EQ(lineBehindDialog, "");
+    testsupport::spin(700);  // the list poll runs again after the stop
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+    EXPECT_EQ(ui()->progressAll->value(), 0);
 }
 
 TEST_F(RunningWindow, WriteFailureWithRoomLeftFailsOnlyThatJob)
