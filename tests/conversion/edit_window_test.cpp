@@ -121,8 +121,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Every named control's own switch and visibility, both drop switches, the poll
-    // and the rows: what the helper must leave as it found it.
-    QStringList windowState()
+    // and the rows: what the helper must leave as it found it. One line each.
+    std::string windowState()
     {
         QStringList state;
         for (const QWidget* w : ui()->centralWidget->findChildren<QWidget*>()) {
@@ -134,7 +134,7 @@ protected:
         state << QString("drops %1 %2").arg(window().acceptDrops()).arg(tree()->acceptDrops())
               << QString("poll %1").arg(inspect().checkTimerActive())
               << QString("rows %1").arg(tree()->topLevelItemCount());
-        return state;
+        return state.join('\n').toStdString();
     }
     QStringList helperArgs() { return QString::fromUtf8(readFile("relayargs.args")).split('\n', Qt::SkipEmptyParts); }
     bool locked()
@@ -232,13 +232,13 @@ TEST_F(EditWindow, NothingUnlocksTheWindowWhileTheHelperIsOpen)
     ASSERT_TRUE(testsupport::spinUntil([&] { return ui()->ConvertePushButton->isEnabled(); },
                                        kHelperMs));
     testsupport::spin(500);  // a few polls: the window has settled
-    const QStringList before = windowState();
+    const std::string before = windowState();
 
     setMode("wait", "result -ss 2 -t 0 " + neutral() + "\n");
     ui()->editVideo_Trim->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return pid() > 0; }, kHelperMs));
     ASSERT_TRUE(locked());
-    const QStringList whileOpen = windowState();
+    const std::string whileOpen = windowState();
 
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(clip("b.mp4"))});
