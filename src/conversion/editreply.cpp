@@ -55,6 +55,19 @@ bool wholePercent(const QString& text, int& value)
     return digits.match(text).hasMatch() && ok && value >= -kMaxPercent && value <= kMaxPercent;
 }
 
+// The last line that starts with the result tag and a blank, without its line end;
+// empty when there is none.
+QString resultLineOf(const QString& text)
+{
+    const QString tag = QLatin1String(kResultTag);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->size() > tag.size() && line->startsWith(tag) && line->at(tag.size()).isSpace())
+            return line->endsWith(QLatin1Char('\r')) ? line->chopped(1) : *line;
+    }
+    return {};
+}
+
 // Checks the values once the layout is right; empty when they fit.
 QString checkValues(const Values& v, const Limits& limits)
 {
@@ -129,13 +142,14 @@ QString decode(const QByteArray& bytes)
 Result parse(const QString& text, const Limits& limits)
 {
     Result result;
-    const qsizetype at = text.indexOf(QLatin1String("-ss"));
-    if (at <= 0) {
+    const QString line = resultLineOf(text);
+    const qsizetype at = line.indexOf(QLatin1String("-ss"));
+    if (at < 0) {
         result.why = QStringLiteral("The edit helper ended without a reply.");
         return result;
     }
     result.found = true;
-    result.logText = text.mid(at);
+    result.logText = line.mid(at);
 
     const QString reply = result.logText.simplified();
     const qsizetype mark = reply.indexOf(QLatin1String(kWatermarkTag));

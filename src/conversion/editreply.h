@@ -13,6 +13,9 @@ inline constexpr char kTrimPage[] = "1";
 inline constexpr char kEffectPage[] = "2";
 inline constexpr char kFileOption[] = "-fileNa";
 inline constexpr char kWatermarkTag[] = "-watermark";
+// The word that opens the helper's result line. Anything else the helper prints on
+// standard error (the toolkit's warnings, a library's notes) is no reply, whatever it holds.
+inline constexpr char kResultTag[] = "result";
 
 // The helper's arguments for a row: its encoder list, edit list (saturation, brightness,
 // contrast, input, script, watermark picture) and stored watermark text.
@@ -48,15 +51,16 @@ struct Values
 
 struct Result
 {
-    bool found = false;  // some text came before a "-ss"
-    QString logText;     // from the first "-ss" to the end, unchanged
+    bool found = false;  // a result line holding "-ss" came
+    QString logText;     // that line from its first "-ss" on, unchanged
     bool valid = false;
     QString why;         // for the user when found but not valid
     Values values;
 };
 
-// Finds and checks the reply in the helper's text. All or nothing: a reply with a tag
-// missing, repeated or out of order, or a value out of range, is not valid.
+// Finds and checks the reply in the helper's text: the last line that starts with the
+// result tag. All or nothing: a reply with a tag missing, repeated or out of order, or a
+// value out of range, is not valid.
 Result parse(const QString& text, const Limits& limits);
 
 // The row's list with the reply's trim block at its front and crop pairs before "-y".

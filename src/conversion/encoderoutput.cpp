@@ -197,18 +197,6 @@ int progressSeconds(const QString& chunk)
     return ok ? int(std::trunc(seconds)) : 0;
 }
 
-int clockSeconds(const QString& text)
-{
-    const qsizetype first = text.indexOf(QLatin1Char(':'));
-    if (first < 0)
-        return 0;
-    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char(':'), first + 1);
-    const int hours = upTo(text, first).toInt();
-    const int minutes = first < 0 ? 0 : text.mid(first + 1, second < 0 ? -1 : second - first - 1).toInt();
-    const int seconds = second < 0 ? 0 : text.mid(second + 1).toInt();
-    return hours * 3600 + minutes * 60 + seconds;
-}
-
 ConversionChunk classifyChunk(const QString& chunk)
 {
     ConversionChunk c;

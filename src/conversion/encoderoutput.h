@@ -91,9 +91,6 @@ ConversionChunk classifyChunk(const QString& chunk);
 // Whole seconds of the "time=" value at the last "time=" of the chunk.
 int progressSeconds(const QString& chunk);
 
-// "hh:mm:ss" (as the list shows a length) in seconds; pieces that are no number count 0.
-int clockSeconds(const QString& text);
-
 // Hands out the conversion output one line at a time, so a line the pipe splits
 // is read whole and lines that one read joins are judged apart. A progress line
 // and the summary that closes it stay one piece. Text after the last line end waits.

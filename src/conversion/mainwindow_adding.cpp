@@ -33,7 +33,7 @@ constexpr int kFirstListPollMs = 100;
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    if (isConverting() || m_addingFiles)
+    if (!takesNewFiles())
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty())
@@ -53,8 +53,9 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::on_actionOpen_triggered()
 {
-    // The menu command and its shortcut stay live during a run; a probe would end the job.
-    if (isConverting() || m_addingFiles)
+    // The menu command and its shortcut stay live during a run (a probe would end the
+    // job) and while the edit helper is open.
+    if (!takesNewFiles())
         return;
     const QStringList paths = OpenFilesDialog::choose(this, m_lastOpenFolder);
     if (paths.isEmpty())

@@ -90,8 +90,7 @@ void MainWindow::launchEditHelper(const char* page)
     for (const QString& arg : args)
         appendLog(arg);
     // Locked before the start: a helper that cannot start ends the edit at once.
-    setEditControlsEnabled(false);
-    m_checkTimer.stop();
+    lockForEdit();
     m_editProcess.start(platform::helperProgramPath(QLatin1String(product::kEditProgram)), args,
                         QIODevice::ReadWrite);
 }
@@ -123,9 +122,8 @@ void MainWindow::finishEdit()
         appendLog(QStringLiteral("The edited file is no longer in the list."));
     }
 
-    setEditControlsEnabled(true);
+    unlockAfterEdit();
     ui->treeWidget->setFocus(Qt::OtherFocusReason);
-    m_checkTimer.start();  // with the period it last ran with
 
     if (!why.isEmpty()) {
         appendLog(why);
@@ -187,9 +185,9 @@ QString MainWindow::applyEditReply(QTreeWidgetItem& row, const QString& text, bo
     return {};
 }
 
-void MainWindow::setEditControlsEnabled(bool enabled)
+QList<QWidget*> MainWindow::editControls() const
 {
-    QWidget* const controls[] = {
+    return {
         ui->editVideo,      ui->editVideo_Trim,   ui->editVideo_Effect, ui->AddFile,
         ui->treeWidget,     ui->widgetSetting,    ui->ConvertePushButton, ui->PauseContinue,
         ui->MoveDownButton, ui->MoveUpButton,     ui->DeleteAllButton,  ui->DeleteButton,
@@ -197,6 +195,32 @@ void MainWindow::setEditControlsEnabled(bool enabled)
         ui->volumeHSlider,  ui->unMuteButton,     ui->MuteButton,       ui->NextButton,
         ui->PreviousButton,
     };
-    for (QWidget* control : controls)
+}
+
+void MainWindow::setEditControlsEnabled(bool enabled)
+{
+    for (QWidget* control : editControls())
         control->setEnabled(enabled);
+}
+
+void MainWindow::lockForEdit()
+{
+    m_enabledBeforeEdit.clear();
+    // A control's own switch, not what its parent makes of it.
+    for (const QWidget* control : editControls())
+        m_enabledBeforeEdit << !control->testAttribute(Qt::WA_ForceDisabled);
+    m_pollingBeforeEdit = m_checkTimer.isActive();
+    setEditControlsEnabled(false);
+    m_checkTimer.stop();
+}
+
+void MainWindow::unlockAfterEdit()
+{
+    if (isConverting())
+        return;
+    const QList<QWidget*> controls = editControls();
+    for (int i = 0; i < controls.size(); ++i)
+        controls[i]->setEnabled(m_enabledBeforeEdit.value(i, true));
+    if (m_pollingBeforeEdit)
+        m_checkTimer.start();  // with the period it last ran with
 }

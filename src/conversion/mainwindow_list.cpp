@@ -105,8 +105,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Delete)
         return;
-    // During a run the jobs are found by their place in the list; a row stays put.
-    if (isConverting())
+    // During a run the jobs are found by their place in the list, and an open edit
+    // holds its row: a row stays put.
+    if (isConverting() || m_editOpen)
         return;
     const int row = ui->treeWidget->currentIndex().row();
     if (row < 0)
@@ -118,6 +119,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (m_editOpen) {
+        event->ignore();  // refused while the edit helper holds the window
+        return;
+    }
     if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
         event->acceptProposedAction();
 }

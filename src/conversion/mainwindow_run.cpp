@@ -14,6 +14,7 @@
 #include "conversion/fileitem.h"
 #include "conversion/filerow.h"
 #include "conversion/maxdriverdialog.h"
+#include "conversion/runprogress.h"
 #include "conversion/runrules.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/encoderprocess.h"
@@ -116,6 +117,8 @@ void MainWindow::countJobDone()
 
 void MainWindow::on_ConvertePushButton_clicked()
 {
+    if (m_editOpen)
+        return;  // the open edit holds the window; its reply lands on a row of the list
     m_jobCursor = 0;
     if (ui->StopButton->isEnabled())
         on_StopButton_clicked();
@@ -240,7 +243,7 @@ void MainWindow::startJob(QTreeWidgetItem* row)
 
     m_jobRow = ui->treeWidget->indexOfTopLevelItem(row);
     m_jobCounted = false;
-    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    m_jobSeconds = RunProgress::jobSeconds(row->text(OriginalColumn));
     m_jobEndClock.invalidate();
     m_jobStartFailed = false;
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
@@ -352,7 +355,7 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
         return false;
     }
     const int progress = chunk.progressSeconds;
-    m_jobSeconds = encoderoutput::clockSeconds(row->text(OriginalColumn));
+    m_jobSeconds = RunProgress::jobSeconds(row->text(OriginalColumn));
     const int rowPercent = m_jobSeconds == 0 ? 0 : int(qint64(progress) * 100 / m_jobSeconds);
     if (!ui->treeWidget->itemWidget(row, StatusColumn))
         return false;
@@ -494,6 +497,7 @@ void MainWindow::stopConversion()
         m_encodeProcess.waitForFinished(running::kEncoderWaitMs);
     }
     ui->progressAll->setValue(0);
+    ui->labelShowState->setText(QString());  // a stopped run leaves no progress line
     m_totalSeconds = 0;
     m_jobSeconds = 0;
     m_doneSeconds = 0;

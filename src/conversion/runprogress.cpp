@@ -2,6 +2,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "conversion/fileitem.h"
 #include "conversion/filerow.h"
 
@@ -42,13 +44,18 @@ int lengthSeconds(const QString& text)
     return (hours * 60 + minutes) * 60 + secs;
 }
 
+int jobSeconds(const QString& lengthText)
+{
+    return std::max(1, lengthSeconds(lengthText));
+}
+
 int checkedTotalSeconds(const QTreeWidget& list)
 {
     int total = 0;
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list.topLevelItem(i);
         if (FileRow::isChecked(*row))
-            total += lengthSeconds(row->text(OriginalColumn));
+            total += jobSeconds(row->text(OriginalColumn));
     }
     return total;
 }

@@ -13,7 +13,11 @@ namespace RunProgress {
 // Seconds of a row's length text "h:m:s"; a text without both colons counts 0.
 int lengthSeconds(const QString& text);
 
-// The sum of the checked rows' lengths, in seconds.
+// What a row's job counts for in a run: its length, at least one second. A clip
+// shorter than a second is a job all the same and shows its end as progress.
+int jobSeconds(const QString& lengthText);
+
+// The sum of the checked rows' job seconds.
 int checkedTotalSeconds(const QTreeWidget& list);
 
 // The index of the last checked row; 0 also when none is checked.

@@ -107,6 +107,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
     ui->labeltext->setText(product::kName);
 
     initDeviceCombo();
+    guardTypedSettings();
     on_ProfileDevice_activated(kFirstCategory);
     on_ProfileDetails_activated(0);
 

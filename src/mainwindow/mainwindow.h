@@ -177,6 +177,8 @@ private:
 
     // Output profiles and per-file settings.
     void initDeviceCombo();
+    // The size and bitrate combos take typed values only within what the encoders take.
+    void guardTypedSettings();
     void setDevicePicture(int category);
     void loadProfile(const QString& fileName);
     void buildItemCommand(int row);
@@ -192,6 +194,9 @@ private:
     void loadAvsPluginPaths();
     // A run owns the encoder process: adding (which probes with it) waits until it ends.
     bool isConverting() const { return m_processMode == ConvertMode; }
+    // Files are added only while nothing else holds the window: no run, no batch being
+    // added and no open edit, which keeps the window locked until the helper has ended.
+    bool takesNewFiles() const { return !isConverting() && !m_addingFiles && !m_editOpen; }
     void addFiles(const QStringList& paths);
     void probeFile(const QString& path);
     void addProbedFileRow();
@@ -199,6 +204,7 @@ private:
     int checkedTotalSeconds() const;
     int lastCheckedRow() const;
     void setEditControlsEnabled(bool enabled);
+    QList<QWidget*> editControls() const;
     void updatePrevNextButtons();
     QStringList currentFileInfoList() const;
 
@@ -235,6 +241,10 @@ private:
     void launchEditHelper(const char* page);
     // Applies the ended helper's reply to the row it was opened for, then unlocks.
     void finishEdit();
+    // Locks the window for the helper, noting what the lock takes away.
+    void lockForEdit();
+    // Gives the window back as it was before the helper; a run keeps its own controls.
+    void unlockAfterEdit();
     // Why the reply cannot be applied to row; empty once it is applied.
     QString applyEditReply(QTreeWidgetItem& row, const QString& text, bool helperFailed);
 
@@ -307,6 +317,8 @@ private:
     QPersistentModelIndex m_editRow;  // the row the open helper edits
     QByteArray m_editReply;           // its standard error so far
     bool m_editOpen = false;          // a launch whose end is not handled yet
+    QList<bool> m_enabledBeforeEdit;  // each edit control's own switch before the lock
+    bool m_pollingBeforeEdit = false;
 
     // Preferences, update check and shut-down.
 };

@@ -17,6 +17,7 @@
 #include "profiles/outputinfo.h"
 #include "profiles/outputname.h"
 #include "profiles/profiledocument.h"
+#include "profiles/typedsettingguard.h"
 #include "player/playerglobals.h"
 #include "ui_mainwindow.h"
 #include "ui_settingdialog.h"
@@ -52,6 +53,13 @@ QTreeWidgetItem* MainWindow::currentRow() const
 void MainWindow::initDeviceCombo()
 {
     ui->ProfileDevice->addItems(ProfileCatalogue::categoryNames());
+}
+
+void MainWindow::guardTypedSettings()
+{
+    // Each guard belongs to its combo.
+    new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize);
+    new TypedSettingGuard(ui->VBitrate, TypedSettings::Field::VideoBitrate);
 }
 
 void MainWindow::setDevicePicture(int category)

@@ -9,6 +9,7 @@
 #include "profiles/catalogue.h"
 #include "profiles/codectables.h"
 #include "profiles/profiledocument.h"
+#include "profiles/typedsettingguard.h"
 #include "ui_settingdialog.h"
 
 namespace {
@@ -125,6 +126,8 @@ settingDialog::settingDialog(QWidget* parent)
         combo->setStyleSheet(QLatin1String(kComboStyleSheet));
     acceptOnly(ui->VSize, kTypedSize);
     acceptOnly(ui->VBitrate, kTypedBitrate);
+    m_sizeGuard = new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize);
+    m_bitrateGuard = new TypedSettingGuard(ui->VBitrate, TypedSettings::Field::VideoBitrate);
     finishSkinnedSetup();
     ui->buttonBoxOKCANCEL->hide();
     initProfileCombos();
@@ -288,15 +291,17 @@ void settingDialog::on_AChannels_activated(int index)
     storeIndex(JobRow::AChannelsEntry, index);
 }
 
-void settingDialog::confirmTypedText(QComboBox* combo, void (settingDialog::*slot)(int))
+bool settingDialog::confirmTypedText(QComboBox* combo, TypedSettingGuard* guard,
+                                    void (settingDialog::*slot)(int))
 {
     const QLineEdit* edit = combo->lineEdit();
     if (!edit || !combo->isEnabled())
-        return;
+        return true;
     const QString text = edit->text();
-    if (text.isEmpty() || text == combo->itemText(combo->currentIndex()) ||
-        !edit->hasAcceptableInput())
-        return;
+    if (text.isEmpty() || text == combo->itemText(combo->currentIndex()))
+        return true;
+    if (!guard->check())
+        return false;
     int index = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0) {
         combo->addItem(text);
@@ -304,13 +309,18 @@ void settingDialog::confirmTypedText(QComboBox* combo, void (settingDialog::*slo
     }
     combo->setCurrentIndex(index);
     (this->*slot)(index);
+    return true;
 }
 
 void settingDialog::on_pushButtonOk_clicked()
 {
-    confirmTypedText(ui->VSize, &settingDialog::on_VSize_activated);
-    confirmTypedText(ui->VBitrate, &settingDialog::on_VBitrate_activated);
-    accept();
+    const bool sizeTaken =
+        confirmTypedText(ui->VSize, m_sizeGuard, &settingDialog::on_VSize_activated);
+    const bool bitrateTaken =
+        confirmTypedText(ui->VBitrate, m_bitrateGuard, &settingDialog::on_VBitrate_activated);
+    // A refused value stays open to a correction: the note beside it says what fits.
+    if (sizeTaken && bitrateTaken)
+        accept();
 }
 
 void settingDialog::on_pushButtonCancel_clicked()

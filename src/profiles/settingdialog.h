@@ -6,6 +6,7 @@
 #include "profiles/jobrow.h"
 
 class QTreeWidgetItem;
+class TypedSettingGuard;
 
 namespace Ui {
 class settingDialog;
@@ -55,12 +56,16 @@ private:
     void initProfileCombos();
     void loadProfile(const QString& fileName);
     void storeIndex(JobRow::SettingEntry entry, int index);
-    // A size or bitrate typed but not confirmed with Enter counts as chosen on OK.
-    void confirmTypedText(QComboBox* combo, void (settingDialog::*slot)(int));
+    // A size or bitrate typed but not confirmed with Enter counts as chosen on OK; false
+    // when the typed value is refused (the field then shows why and its former value).
+    bool confirmTypedText(QComboBox* combo, TypedSettingGuard* guard,
+                          void (settingDialog::*slot)(int));
 
     QTreeWidgetItem* m_item = nullptr;  // not owned
     QString m_profileFile;
     int m_vcodecIndex = 0;
     int m_acodecIndex = 0;
     Ui::settingDialog* ui;
+    TypedSettingGuard* m_sizeGuard = nullptr;     // owned by its combo
+    TypedSettingGuard* m_bitrateGuard = nullptr;  // owned by its combo
 };

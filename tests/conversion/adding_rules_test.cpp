@@ -172,6 +172,16 @@ TEST(RunProgress, LengthTextNeedsBothColons)
         EXPECT_EQ(RunProgress::lengthSeconds(c.text), c.seconds) << c.text;
 }
 
+// A clip shorter than a second is a job of one second in a run's totals.
+TEST(RunProgress, AJobCountsAtLeastOneSecond)
+{
+    const struct { const char* text; int seconds; } cases[] = {
+        {"00:00:00", 1}, {"", 1}, {"00:10", 1}, {"00:00:01", 1}, {"00:00:02", 2}, {"1:00:00", 3600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunProgress::jobSeconds(c.text), c.seconds) << c.text;
+}
+
 // Rows with a length text and a check state, as a run reads them.
 class CheckedRows : public ::testing::Test
 {
@@ -195,8 +205,8 @@ TEST_F(CheckedRows, TotalAndLastCountFullyCheckedRowsOnly)
     add("05:00:00", Qt::Unchecked);
     add("1:00:00", Qt::Checked);
     add("02:00:00", Qt::PartiallyChecked);
-    add("00:10", Qt::Checked);  // one colon: nothing
-    EXPECT_EQ(RunProgress::checkedTotalSeconds(list), 3690);
+    add("00:10", Qt::Checked);  // one colon: no length, still a job of one second
+    EXPECT_EQ(RunProgress::checkedTotalSeconds(list), 3691);
     EXPECT_EQ(RunProgress::lastCheckedRow(list), 5);
 
     list.topLevelItem(5)->setCheckState(CheckColumn, Qt::Unchecked);

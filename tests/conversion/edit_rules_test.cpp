@@ -116,10 +116,13 @@ QString reply(const QString& values)
 TEST(EditReplyParse, ReadsTheTenValuesAndTheWatermark)
 {
     const EditReply::Result r = EditReply::parse(
-        "noise\n-ss 10 -t 30\n -cropleft 8 -croptop 0 -cropright 8 -cropbottom 0 -saturation 10 "
-        "-brightness -20 -contrast 0 -drop 0 -watermark   \"my\"  logo \n", kLimits);
+        "noise\nresult -ss 10 -t 30  -cropleft 8 -croptop 0 -cropright 8 -cropbottom 0 "
+        "-saturation 10 -brightness -20 -contrast 0 -drop 0 -watermark   \"my\"  logo \n",
+        kLimits);
     ASSERT_TRUE(r.valid) << r.why.toStdString();
-    EXPECT_TRUE(r.logText.startsWith("-ss 10 -t 30\n"));
+    EXPECT_EQ(r.logText, "-ss 10 -t 30  -cropleft 8 -croptop 0 -cropright 8 -cropbottom 0 "
+                         "-saturation 10 -brightness -20 -contrast 0 -drop 0 -watermark   "
+                         "\"my\"  logo ");
     const EditReply::Values& v = r.values;
     EXPECT_EQ(QStringList({v.start, v.length, v.left, v.top, v.right, v.bottom, v.saturation,
                            v.brightness, v.contrast}),
@@ -184,6 +187,49 @@ TEST(EditReplyParse, RejectsEveryReplyThatIsNotWhole)
     // A picture of unknown size takes no crop at all.
     EXPECT_FALSE(EditReply::parse(reply(QString(good).replace("-cropleft 0", "-cropleft 2")),
                                   EditReply::Limits{}).valid);
+}
+
+// The helper's standard error also carries the toolkit's warnings, before and after the
+// reply; only the last line that opens with the result tag is the reply.
+TEST(EditReplyParse, FindsTheReplyByItsResultTag)
+{
+    const QString values = "-ss 3 -t 4 -cropleft 8 -croptop 0 -cropright 8 -cropbottom 0 "
+                           "-saturation 0 -brightness 0 -contrast 0 -drop 0 -watermark Hi";
+    const QString warning = "QStandardPaths: wrong permissions on runtime directory "
+                            "/tmp/xdg-ss, 0755 instead of 0700\n";
+    struct Case
+    {
+        const char* name;
+        QString text;
+        bool found;
+        QString start, watermark;  // of a found reply
+    } cases[] = {
+        {"a warning holding -ss before it", warning + reply(values), true, "3", "-watermark Hi"},
+        {"a warning after it", reply(values) + "qt.qpa.xcb: -ss gone\n", true, "3", "-watermark Hi"},
+        {"no line end", "result " + values, true, "3", "-watermark Hi"},
+        {"a CR LF line end", "result " + values + "\r\n", true, "3", "-watermark Hi"},
+        {"the last of two", reply(values) + reply(QString(values).replace("-ss 3", "-ss 5")),
+         true, "5", "-watermark Hi"},
+        {"a tab after the tag", "result\t" + values + "\n", true, "3", "-watermark Hi"},
+        {"the tag inside a line", "note: result " + values + "\n", false, {}, {}},
+        {"a longer word", "results " + values + "\n", false, {}, {}},
+        {"the tag alone on its line", "result\n" + values + "\n", false, {}, {}},
+        {"a result line without -ss", "result done\n" + warning, false, {}, {}},
+        {"a warning holding -ss alone", warning, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const EditReply::Result r = EditReply::parse(c.text, kLimits);
+        EXPECT_EQ(r.found, c.found) << c.name;
+        EXPECT_EQ(r.valid, c.found) << c.name << ": " << r.why.toStdString();
+        if (!c.found) {
+            EXPECT_EQ(r.why, "The edit helper ended without a reply.") << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.values.start, c.start) << c.name;
+        EXPECT_EQ(r.values.watermark, c.watermark) << c.name;
+        EXPECT_TRUE(r.logText.startsWith("-ss " + c.start)) << c.name;
+        EXPECT_FALSE(r.logText.contains('\n') || r.logText.contains('\r')) << c.name;
+    }
 }
 
 EditReply::Values values(const QString& text)

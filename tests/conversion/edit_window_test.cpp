@@ -1,12 +1,17 @@
 // The edit buttons in the real main window with a stand-in edit helper in the run
 // folder: what it is given, the lock while it runs, and how its reply lands on the row.
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,11 @@ esac
 )SH";
 
 constexpr int kHelperMs = 20000;
+
+// The toolkit's warnings, as a helper may print them around its reply.
+const char kWarningBefore[] = "QStandardPaths: wrong permissions on runtime directory "
+                              "/tmp/xdg-ss, 0755 instead of 0700\n";
+const char kWarningAfter[] = "qt.qpa.xcb: could not connect to display -ss\n";
 
 QString neutral(const QString& tail = "-drop 0")
 {
@@ -110,6 +120,22 @@ protected:
         QFile file(staged(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // Every named control's own switch and visibility, both drop switches, the poll
+    // and the rows: what the helper must leave as it found it. One line each.
+    std::string windowState()
+    {
+        QStringList state;
+        for (const QWidget* w : ui()->centralWidget->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            state << w->objectName() + (w->testAttribute(Qt::WA_ForceDisabled) ? " off" : " on")
+                         + (w->isVisible() ? " shown" : " hidden");
+        }
+        state << QString("drops %1 %2").arg(window().acceptDrops()).arg(tree()->acceptDrops())
+              << QString("poll %1").arg(inspect().checkTimerActive())
+              << QString("rows %1").arg(tree()->topLevelItemCount());
+        return state.join('\n').toStdString();
+    }
     QStringList helperArgs() { return QString::fromUtf8(readFile("relayargs.args")).split('\n', Qt::SkipEmptyParts); }
     bool locked()
     {
@@ -135,7 +161,7 @@ protected:
     // One edit through the stand-in that replies at once; true when the window unlocked.
     bool editWith(const QString& reply, QAbstractButton* button = nullptr)
     {
-        setMode("reply", "result " + reply + "\n");
+        setMode("reply", kWarningBefore + ("result " + reply + "\n") + kWarningAfter);
         (button ? button : static_cast<QAbstractButton*>(ui()->editVideo_Effect))->click();
         return testsupport::spinUntil([&] { return !locked() && ui()->editVideo->isEnabled(); },
                                       kHelperMs);
@@ -197,18 +223,47 @@ TEST_F(EditWindow, TheWindowStaysLockedWhileTheHelperRunsAndUnlocksAtItsEnd)
     EXPECT_EQ(args(0), before);
 }
 
-TEST_F(EditWindow, AReplyLandsOnTheEditedRowAfterFileOpenAddedAnother)
+// While the helper is open nothing gives the window back: no new file, no deleted row,
+// no run. Its reply lands on the edited row and the window returns exactly as it was.
+TEST_F(EditWindow, NothingUnlocksTheWindowWhileTheHelperIsOpen)
 {
     openFiles({clip("a.mp4")});
     ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ui()->ConvertePushButton->isEnabled(); },
+                                       kHelperMs));
+    testsupport::spin(500);  // a few polls: the window has settled
+    const std::string before = windowState();
+
     setMode("wait", "result -ss 2 -t 0 " + neutral() + "\n");
     ui()->editVideo_Trim->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return pid() > 0; }, kHelperMs));
+    ASSERT_TRUE(locked());
+    const std::string whileOpen = windowState();
 
-    openFiles({clip("b.mp4")});  // File > Open still works and makes the new row current
-    ASSERT_EQ(tree()->topLevelItemCount(), 2);
-    ASSERT_EQ(tree()->currentItem(), row(1));
-    const QStringList second = args(1);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(clip("b.mp4"))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &dropped, Qt::LeftButton,
+                          Qt::NoModifier);
+    inspect().dragEnter(&enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    inspect().drop(&drop);
+    bool asked = false;
+    OpenFilesDialog::setChooser([&](QWidget*, const QString&) {
+        asked = true;
+        return QStringList{clip("b.mp4")};
+    });
+    window().on_actionOpen_triggered();
+    OpenFilesDialog::setChooser({});
+    EXPECT_FALSE(asked) << "File > Open waits for the helper too";
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    inspect().keyPress(&del);
+    window().on_ConvertePushButton_clicked();
+    testsupport::spin(700);  // more than three polls' time
+    EXPECT_EQ(windowState(), whileOpen);
+    EXPECT_NE(inspect().processMode(), 2);
+    EXPECT_FALSE(inspect().jobTimerActive());
+    EXPECT_NE(row(0)->text(StatusColumn), "waiting");
 
     QFile go(staged("relayargs.go"));
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
@@ -216,8 +271,8 @@ TEST_F(EditWindow, AReplyLandsOnTheEditedRowAfterFileOpenAddedAnother)
     ASSERT_TRUE(testsupport::spinUntil([&] { return args(0).startsWith("-ss"); }, kHelperMs));
     EXPECT_EQ(args(0).mid(0, 4), QStringList({"-ss", "2", "-t", "0"}));
     EXPECT_EQ(row(0)->text(OutputColumn), "00:00:04") << "length 0 runs from the start to the end";
-    EXPECT_EQ(args(1), second);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !locked(); }, kHelperMs));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !locked(); }, kHelperMs));
+    EXPECT_EQ(windowState(), before);
 }
 
 TEST_F(EditWindow, ARejectedReplyOrAnUnwritableScriptChangesNothing)

@@ -301,6 +301,7 @@ TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
     EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Checked);
     EXPECT_EQ(inspect().processMode(), 0);
     EXPECT_EQ(ui()->progressAll->value(), 0);
+    EXPECT_EQ(ui()->labelShowState->text(), "");
     EXPECT_TRUE(ui()->AddFile->isEnabled());
     EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
     EXPECT_TRUE(testsupport::spinUntil(
@@ -358,6 +359,39 @@ TEST_F(RunningWindow, WriteFailureOnAFullDiskStopsTheRunAndSaysSo)
     EXPECT_TRUE(showsPicture(0));
     EXPECT_EQ(row(1)->text(StatusColumn), "waiting");
     EXPECT_FALSE(ui()->StopConvertePushButton->isEnabled());
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+}
+
+// The progress line of a run that a full disk stopped is gone once the dialog closes,
+// as after a run that finished. Canned output makes sure a line was showing first.
+TEST_F(RunningWindow, AFullDiskLeavesNoProgressLineBehind)
+{
+    auto* item = new QTreeWidgetItem(tree());
+    item->setText(OriginalColumn, "00:01:40");
+    item->setCheckState(CheckColumn, Qt::Checked);
+    auto* jobBar = new QProgressBar;
+    jobBar->setRange(0, 100);
+    tree()->setItemWidget(row(0), StatusColumn, jobBar);
+    inspect().beginCannedJob(1);
+    inspect().feedConversion("frame=  12 fps=0.0 q=2.0 size= 1kB time=50.70 bitrate= 1.0kbits/s\r");
+    ASSERT_TRUE(ui()->labelShowState->text().startsWith("Total progress:  50%"));
+
+    platform::setFreeSpaceQuery([](const QString&) { return qint64(0); });
+    QString lineBehindDialog = "(no dialog)";
+    auto shown = testsupport::onNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<maxDriverDialog*>(modal)) {
+            lineBehindDialog = ui()->labelShowState->text();
+            dialog->form()->pushButton->click();
+        }
+    });
+    inspect().feedConversion("av_interleaved_write_frame(): Operation not permitted\n");
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(inspect().processMode(), 0);
+    EXPECT_EQ(word(0), "error");
+    EXPECT_EQ(lineBehindDialog, "");
+    testsupport::spin(700);  // the list poll runs again after the stop
+    EXPECT_EQ(ui()->labelShowState->text(), "");
+    EXPECT_EQ(ui()->progressAll->value(), 0);
 }
 
 TEST_F(RunningWindow, WriteFailureWithRoomLeftFailsOnlyThatJob)
@@ -379,6 +413,42 @@ TEST_F(RunningWindow, WriteFailureWithRoomLeftFailsOnlyThatJob)
     EXPECT_TRUE(showsPicture(0));
     EXPECT_EQ(word(1), "finished");
     EXPECT_TRUE(QFileInfo::exists(args(1).last()));
+}
+
+// A clip of a fifth of a second and a video of one picture: each is a job of one
+// second, converted by the real encoder like any other.
+TEST_F(RunningWindow, ClipsShorterThanASecondAreConverted)
+{
+    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip("short.mp4"), 0.2));
+    ASSERT_EQ(testsupport::runCommand(
+                  "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=320x240:rate=25", "-frames:v", "1", "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip("picture.mp4")}),
+              0);
+    openFiles({clip("short.mp4"), clip("picture.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    for (int i : {0, 1})
+        EXPECT_EQ(row(i)->text(OriginalColumn), "00:00:00") << i;
+    EXPECT_EQ(inspect().checkedTotalSeconds(), 2);
+
+    window().on_ConvertePushButton_clicked();
+    QStringList seen;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (int i : {0, 1}) {
+            if (bar(i) && !seen.contains(QString::number(i)))
+                seen << QString::number(i);
+        }
+        return inspect().processMode() != 2;
+    }, kRunTimeoutMs));
+    EXPECT_EQ(seen, QStringList({"0", "1"})) << "each row ran as a job";
+    EXPECT_EQ(inspect().processMode(), 1);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(word(i), "finished") << i;
+        const QString output = args(i).last();
+        ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+        EXPECT_FALSE(videoStream(ffprobe(output)).isEmpty()) << output.toStdString();
+    }
+    EXPECT_EQ(ui()->labelShowState->text(), "");
 }
 
 TEST_F(RunningWindow, FailedJobsKeepTheirErrorAndTheRunGoesOn)

@@ -159,12 +159,4 @@ TEST(ConversionParse, ReaderCutsAtLineEndsAndKeepsTheSummaryWithItsLine)
     EXPECT_EQ(chunks[0].kind, ConversionChunk::Other);
 }
 
-TEST(ConversionParse, ClockTextOfTheList)
-{
-    EXPECT_EQ(clockSeconds("00:01:40"), 100);
-    EXPECT_EQ(clockSeconds("01:02:05"), 3725);
-    EXPECT_EQ(clockSeconds("100"), 0);
-    EXPECT_EQ(clockSeconds("x:y:z"), 0);
-}
-
 }  // namespace

@@ -588,6 +588,67 @@ TEST_F(SettingsDialog, TypedSizeAndBitrateReachTheJobAndSurviveAnotherOk)
     EXPECT_EQ(valueAfter(JobRow::encoderArgs(*row()), "-b"), "777");
 }
 
+// A typed size or bitrate the encoders cannot take is refused where it is typed: the
+// field keeps its value and a note beside it gives the range; OK waits for a correction.
+TEST_F(SettingsDialog, ATypedValueOutOfRangeIsRefusedBesideItsField)
+{
+    addClip();
+    const QStringList argsBefore = JobRow::encoderArgs(*row());
+    bool stayedOpen = false;
+    ASSERT_TRUE(runDialog([&](settingDialog* d) {
+        QComboBox* size = d->form()->VSize;
+        QComboBox* bitrate = d->form()->VBitrate;
+        const QString sizeBefore = size->currentText();
+        const QString bitrateBefore = bitrate->currentText();
+        const QStringList indexesBefore = JobRow::settingIndexes(*row());
+        const auto* sizeNote = d->findChild<QLabel*>("VSizeNote");
+        const auto* bitrateNote = d->findChild<QLabel*>("VBitrateNote");
+        ASSERT_TRUE(sizeNote && bitrateNote);
+        EXPECT_FALSE(sizeNote->isVisible());
+
+        type(size, "0x0");
+        EXPECT_EQ(size->currentText(), sizeBefore);
+        EXPECT_TRUE(sizeNote->isVisible());
+        EXPECT_EQ(sizeNote->text(), "From 16x16 to 7680x4320");
+        // Beside the field: to its right, on its row, inside the dialog.
+        const QRect field(size->mapTo(d, QPoint(0, 0)), size->size());
+        EXPECT_GT(sizeNote->x(), field.right());
+        EXPECT_LT(sizeNote->y(), field.bottom());
+        EXPECT_GT(sizeNote->geometry().bottom(), field.top());
+        EXPECT_TRUE(d->rect().contains(sizeNote->geometry()));
+
+        type(bitrate, "0");
+        EXPECT_EQ(bitrate->currentText(), bitrateBefore);
+        EXPECT_TRUE(bitrateNote->isVisible());
+        EXPECT_EQ(bitrateNote->text(), "From 16 to 100000 kbps");
+        EXPECT_EQ(JobRow::settingIndexes(*row()), indexesBefore);
+
+        // Typed without Enter: OK refuses it too and the dialog stays open.
+        size->lineEdit()->setText("99999x99999");
+        EXPECT_FALSE(sizeNote->isVisible()) << "a new text answers the note";
+        d->form()->pushButtonOk->click();
+        stayedOpen = d->isVisible();
+        EXPECT_EQ(size->currentText(), sizeBefore);
+        EXPECT_TRUE(sizeNote->isVisible());
+
+        type(size, "7680x4320");  // the upper end is taken
+        EXPECT_FALSE(sizeNote->isVisible());
+        d->form()->pushButtonOk->click();
+    }));
+    EXPECT_TRUE(stayedOpen);
+    const QStringList args = JobRow::encoderArgs(*row());
+    EXPECT_EQ(valueAfter(args, "-s"), "7680x4320");
+    EXPECT_EQ(valueAfter(args, "-b"), valueAfter(argsBefore, "-b"));
+
+    // The window's own editable combo refuses the same way.
+    const QString windowSize = ui()->VSize->currentText();
+    const int windowItems = ui()->VSize->count();
+    type(ui()->VSize, "0x0");
+    EXPECT_EQ(ui()->VSize->currentText(), windowSize);
+    EXPECT_EQ(ui()->VSize->count(), windowItems);
+    EXPECT_EQ(JobRow::encoderArgs(*row()), args);
+}
+
 TEST_F(SettingsDialog, WithoutARowTheDialogDoesNotOpen)
 {
     ASSERT_EQ(tree()->topLevelItemCount(), 0);

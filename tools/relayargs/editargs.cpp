@@ -125,10 +125,11 @@ QByteArray resultLine(const EditResult& r)
 {
     // The watermark is the reply's last field and runs to its end: one line of text.
     const QString watermark = r.watermark.simplified();
-    QString line = QStringLiteral("result -ss %1 -t %2 -cropleft %3 -croptop %4 -cropright %5 "
-                                  "-cropbottom %6 -saturation %7 -brightness %8 -contrast %9 "
-                                  "-drop 0 ")
-                       .arg(r.start).arg(r.length).arg(r.left).arg(r.top).arg(r.right)
+    QString line = QLatin1String(EditReply::kResultTag)
+                   + QStringLiteral(" -ss %1 -t %2 -cropleft %3 -croptop %4 -cropright %5 "
+                                    "-cropbottom %6 -saturation %7 -brightness %8 -contrast %9 "
+                                    "-drop 0 ")
+                         .arg(r.start).arg(r.length).arg(r.left).arg(r.top).arg(r.right)
                        .arg(r.bottom).arg(r.saturation).arg(r.brightness).arg(r.contrast);
     line += QLatin1String(EditReply::kWatermarkTag);
     if (!watermark.isEmpty())

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "player/convertbuffer.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -54,6 +56,7 @@ private:
     AVFrame* m_received = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
+    ConvertBuffer m_scaled;  // what m_scaler writes, copied into the PreviewFrame
     int m_stream = -1;
     int m_turn = 0;  // clockwise, that shows the picture upright
     QSize m_sourceSize;

@@ -52,6 +52,10 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_QUIET);
     QApplication app(argc, argv);
     relayargs::EditDialog dialog(request);
-    writeAll(STDERR_FILENO, relayargs::runEdit(dialog));
+    const QByteArray reply = relayargs::runEdit(dialog);
+    // Whatever the toolkit or a library queued on the C streams goes out first, so that
+    // the reply is a line of its own, written at once.
+    std::fflush(nullptr);
+    writeAll(STDERR_FILENO, reply);
     return 0;
 }
