@@ -259,6 +259,7 @@ private:
     QElapsedTimer m_convertClock;
     QMenu* m_snapshotFormatMenu = nullptr;
     QTimer m_upImageTimer;
+    quint64 m_repaintedPicture = 0;  // the g_previewGeneration the box was last asked to show
     Ui::MainWindow* ui;
     QCheckBox* m_checkAllBox = nullptr;
     QTimer m_updateTimer;

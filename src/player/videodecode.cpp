@@ -214,6 +214,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         uint8_t* planes[4] = {g_previewImage.bits(), nullptr, nullptr, nullptr};
         int lineSizes[4] = {int(g_previewImage.bytesPerLine()), 0, 0, 0};
         sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+        ++g_previewGeneration;
     }
     saveRequestedSnapshot();
 }
