@@ -210,10 +210,10 @@ private:
     bool progressChunk(const encoderoutput::ConversionChunk& chunk);
     void startJob(QTreeWidgetItem* row);
     void encoderError(QProcess::ProcessError error);
+    void encoderFinished();
     // Gives the job that just ended the error picture when it failed.
     void judgeEndedJob();
     void countJobDone();
-    void expectEncoderExit();
     void requestRunEnd();
     void finishRun();
     // Ends a running conversion at once; the stop button and closing the window use it.
