@@ -1,8 +1,10 @@
 // Wall time of a conversion driven through the real window (Convert pressed to the end of
 // the run) next to the same conversion by plain ffmpeg, for a 20-second 1280x720 clip,
 // paired and in alternation. Two jobs: the default one (General Video, AVI: MPEG-4 and
-// MP3) and H.264 in MP4. Prints figures; never fails on them.
-// Run under an X server: xvfb-run -a ./running_bench [pairs]
+// MP3) and H.264 in MP4. Both rows stay in the list and only the timed one is checked, so
+// the H.264 job comes after an unchecked row and the default job before one: passing
+// them is part of the time. Prints figures; never fails on them.
+// Run under an X server: xvfb-run -a ./running_bench [pairs] (9 pairs by default)
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +37,8 @@ namespace {
 constexpr int kMp4Format = 2;
 constexpr int kH264 = 1;
 constexpr int kPollMs = 5;
+constexpr int kDefaultPairs = 9;
+constexpr char kTarget[] = "<= 1.03";
 
 // What encwork would give ffmpeg for the row's started list.
 QStringList plainArgsFor(QTreeWidgetItem* row, const QString& stage)
@@ -63,7 +67,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     testsupport::useScratchHome(home);
     QApplication app(argc, argv);
-    const int pairs = bench::pairsFrom(argc, argv);
+    const int pairs = argc > 1 ? bench::pairsFrom(argc, argv) : kDefaultPairs;
 
     QTemporaryDir work;
     const QString clip = work.filePath("clip.mp4");
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
         const bench::PairedFigures figures = bench::timePairs(
             pairs, [&] { return throughWindow(index); }, [&] { return bench::plainSeconds(plain); });
         bench::printFigures(titles[index], "through the window:", "plain ffmpeg:", figures,
-                            "<= 1.05");
+                            kTarget);
     }
     return 0;
 }

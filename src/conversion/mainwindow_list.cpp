@@ -24,17 +24,26 @@
 #include "profiles/jobrow.h"
 #include "ui_mainwindow.h"
 
+namespace {
+
+// The controls that need files in the list.
+QList<QWidget*> convertControls(const Ui::MainWindow& ui)
+{
+    return {
+        ui.ConvertePushButton, ui.label_pic,     ui.ProfileDetails,   ui.ProfileDevice,
+        ui.groupBox,           ui.groupBox_2,    ui.label_12,         ui.progressAll,
+        ui.PathLine,           ui.label_13,      ui.widgetSetting,    ui.DelFile,
+        ui.CleanFile,          ui.PauseButton,   ui.PlayButton,       ui.PreviousButton,
+        ui.NextButton,         ui.horizontalSlider, ui.MoveDownButton, ui.MoveUpButton,
+        ui.DeleteButton,       ui.DeleteAllButton,
+    };
+}
+
+}  // namespace
+
 void MainWindow::setConvertControlsEnabled(bool enabled)
 {
-    QWidget* const controls[] = {
-        ui->ConvertePushButton, ui->label_pic,     ui->ProfileDetails,   ui->ProfileDevice,
-        ui->groupBox,           ui->groupBox_2,    ui->label_12,         ui->progressAll,
-        ui->PathLine,           ui->label_13,      ui->widgetSetting,    ui->DelFile,
-        ui->CleanFile,          ui->PauseButton,   ui->PlayButton,       ui->PreviousButton,
-        ui->NextButton,         ui->horizontalSlider, ui->MoveDownButton, ui->MoveUpButton,
-        ui->DeleteButton,       ui->DeleteAllButton,
-    };
-    for (QWidget* control : controls)
+    for (QWidget* control : convertControls(*ui))
         control->setEnabled(enabled);
     if (!enabled)
         ui->horizontalSlider->setValue(0);
@@ -384,14 +393,23 @@ void MainWindow::checkTimer()
     int checked = 0;
     for (int row = 0; row < rows; ++row)
         checked += FileRow::isChecked(*list->topLevelItem(row)) ? 1 : 0;
-    m_checkAllBox->setCheckState(RunRules::checkAllState(rows, checked));
+    // Setting the box repaints it even when its state stays.
+    const Qt::CheckState allState = RunRules::checkAllState(rows, checked);
+    if (m_checkAllBox->checkState() != allState)
+        m_checkAllBox->setCheckState(allState);
 
     QWidget* const editButtons[] = {ui->editVideo, ui->editVideo_Trim, ui->editVideo_Effect};
     if (checked > 0) {
-        setConvertControlsEnabled(true);
+        // Previous and Next are switched on only where the current row allows them:
+        // switched on and off again, they would be repainted at every tick.
+        const int current = list->currentIndex().row();
+        for (QWidget* control : convertControls(*ui)) {
+            const bool barred = (control == ui->PreviousButton && current == 0)
+                                || (control == ui->NextButton && current == rows - 1);
+            control->setEnabled(!barred);
+        }
         ui->frameBackPic->setEnabled(true);
         ui->frameBackPic->hide();
-        updatePrevNextButtons();
     } else if (rows > 0) {
         setConvertControlsEnabled(false);
         for (QWidget* button : editButtons)
@@ -399,8 +417,10 @@ void MainWindow::checkTimer()
         ui->DelFile->setEnabled(true);
         ui->CleanFile->setEnabled(true);
         for (QLabel* label : {ui->lab_AudioCodec, ui->lab_FrameRate, ui->lab_OutputFormat,
-                              ui->lab_VideoCodec, ui->lab_VideoSize, ui->lab_VodecBitrate})
-            label->clear();
+                              ui->lab_VideoCodec, ui->lab_VideoSize, ui->lab_VodecBitrate}) {
+            if (!label->text().isEmpty())
+                label->clear();  // an empty label would be repainted all the same
+        }
         ui->frameBackPic->hide();
         ui->frameBackPic->setEnabled(true);
     } else {

@@ -38,8 +38,6 @@ namespace {
 namespace running {
 
 constexpr int kTickMs = 100;
-// Once a job has reported its end the encoder exits at once; it is looked for sooner.
-constexpr int kEndingTickMs = 10;
 constexpr int kEncoderWaitMs = 30000;
 constexpr int kHelperWaitMs = 30000;
 constexpr int kPollAfterRunMs = 100;
@@ -185,7 +183,6 @@ void MainWindow::slotTimer()
             m_jobCursor = ui->treeWidget->currentIndex().row() + 1;
         const QProgressBar* bar = jobBar(jobRow());
         if (m_runEndPending || (bar && bar->value() == 100)) {
-            m_jobTimer.start(running::kEndingTickMs);
             // The job has reported its end; an encoder that does not exit is ended.
             if (!m_jobEndClock.isValid())
                 m_jobEndClock.start();
@@ -207,17 +204,16 @@ void MainWindow::slotTimer()
         return;
     }
     QTreeWidget* list = ui->treeWidget;
+    // Unchecked rows are passed over in one go, not one tick each.
+    while (m_jobCursor < list->topLevelItemCount()
+           && !FileRow::isChecked(*list->topLevelItem(m_jobCursor)))
+        ++m_jobCursor;
     if (list->topLevelItemCount() <= m_jobCursor) {
         // No checked row is left: the run is over, also when its last job failed.
         finishRun();
         return;
     }
     QTreeWidgetItem* row = list->topLevelItem(m_jobCursor);
-    if (!FileRow::isChecked(*row)) {
-        ++m_jobCursor;
-        m_jobTimer.start(running::kTickMs);
-        return;
-    }
     for (int i = 0; i < m_jobCursor; ++i) {
         QTreeWidgetItem* earlier = list->topLevelItem(i);
         if (!FileRow::isChecked(*earlier) || running::statusWord(*earlier) == running::kErrorWord)
@@ -248,6 +244,8 @@ void MainWindow::startJob(QTreeWidgetItem* row)
     m_jobStartFailed = false;
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
             Qt::UniqueConnection);
+    connect(&m_encodeProcess, &QProcess::finished, this, &MainWindow::encoderFinished,
+            Qt::UniqueConnection);
     m_conversionReader = encoderoutput::ConversionOutputReader();
     platform::runInOwnProcessGroup(m_encodeProcess);
     // A stopped or failed job's half-written file goes with it.
@@ -260,6 +258,15 @@ void MainWindow::encoderError(QProcess::ProcessError error)
 {
     if (error == QProcess::FailedToStart && m_jobRow >= 0)
         m_jobStartFailed = true;
+}
+
+void MainWindow::encoderFinished()
+{
+    // The end of a job is acted on now, not at the next tick. The tick is only made due:
+    // it runs once every handler of this end has run, the removal of the job's partial
+    // file among them.
+    if (m_processMode == ConvertMode && m_jobTimer.isActive())
+        m_jobTimer.start(0);
 }
 
 void MainWindow::judgeEndedJob()
@@ -336,7 +343,6 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
             ui->progressAll->setValue(100);
         countJobDone();
-        expectEncoderExit();
         break;
     case ConversionChunk::Other:
         if (m_jobCursor >= ui->treeWidget->topLevelItemCount())
@@ -381,7 +387,6 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
         if (bar)
             bar->setValue(100);
         countJobDone();
-        expectEncoderExit();
         if (lastJob)
             ui->progressAll->setValue(100);
     }
@@ -409,19 +414,14 @@ bool MainWindow::progressChunk(const encoderoutput::ConversionChunk& chunk)
     return true;
 }
 
-void MainWindow::expectEncoderExit()
-{
-    if (m_jobTimer.isActive())
-        m_jobTimer.start(running::kEndingTickMs);
-}
-
 void MainWindow::requestRunEnd()
 {
     // A run never ends while its encoder still works: the scheduler ends it once the
     // encoder has exited and its status is known.
     if (m_encodeProcess.state() != QProcess::NotRunning) {
         m_runEndPending = true;
-        m_jobTimer.start(running::kEndingTickMs);
+        if (!m_jobTimer.isActive())
+            m_jobTimer.start(running::kTickMs);
         return;
     }
     judgeEndedJob();

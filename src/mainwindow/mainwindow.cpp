@@ -289,7 +289,9 @@ void MainWindow::startSdlInPreview()
     std::snprintf(windowId, sizeof windowId, "%ld", static_cast<long>(ui->MovieWidget->winId()));
     setenv("SDL_WINDOWID", windowId, 1);
 
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
+    // No SDL timer is used: SDL_Delay and SDL_GetTicks work without the timer subsystem,
+    // whose thread would wake every millisecond for the whole run.
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
         failStart(QString("Could not initialize SDL - %1\n").arg(SDL_GetError()));
     // SDL takes these over; the program must stay killable like any other.
     std::signal(SIGTERM, SIG_DFL);

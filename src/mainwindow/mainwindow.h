@@ -216,10 +216,10 @@ private:
     bool progressChunk(const encoderoutput::ConversionChunk& chunk);
     void startJob(QTreeWidgetItem* row);
     void encoderError(QProcess::ProcessError error);
+    void encoderFinished();
     // Gives the job that just ended the error picture when it failed.
     void judgeEndedJob();
     void countJobDone();
-    void expectEncoderExit();
     void requestRunEnd();
     void finishRun();
     // Ends a running conversion at once; the stop button and closing the window use it.
@@ -269,6 +269,7 @@ private:
     QElapsedTimer m_convertClock;
     QMenu* m_snapshotFormatMenu = nullptr;
     QTimer m_upImageTimer;
+    quint64 m_repaintedPicture = 0;  // the g_previewGeneration the box was last asked to show
     Ui::MainWindow* ui;
     QCheckBox* m_checkAllBox = nullptr;
     QTimer m_updateTimer;

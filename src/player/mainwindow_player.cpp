@@ -54,6 +54,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
     if (!m_upImageTimer.isActive())
         m_upImageTimer.start(kRepaintMs);
 
+    // Labels and buttons over the skin repaint the window under them; the picture is
+    // drawn only where the box itself is to be painted.
+    if (!event->region().intersects(previewrules::previewBox().toAlignedRect()))
+        return;
     QMutexLocker hold(&g_previewImageLock);
     if (g_previewImage.isNull())
         return;
@@ -66,7 +70,13 @@ void MainWindow::paintEvent(QPaintEvent* event)
 void MainWindow::upImage()
 {
     m_upImageTimer.stop();
-    update(previewrules::previewBox().toAlignedRect());
+    // Only a new picture is worth a repaint: the box's paint is most of what an idle
+    // or paused window costs. Exposes and resizes bring paint events of their own.
+    const quint64 picture = g_previewGeneration;
+    if (picture != m_repaintedPicture) {
+        m_repaintedPicture = picture;
+        update(previewrules::previewBox().toAlignedRect());
+    }
     // X11 skips the paint while a native child covers the box; the cycle must not
     // depend on the paint to go on.
     m_upImageTimer.start(kRepaintMs);

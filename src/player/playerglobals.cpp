@@ -35,6 +35,7 @@ std::atomic<int> g_frameWanted{0};
 
 QImage g_previewImage;
 QMutex g_previewImageLock;
+std::atomic<uint64_t> g_previewGeneration{0};
 
 std::atomic<int> g_snapshotRequested{0};
 QString g_snapshotFilePath;

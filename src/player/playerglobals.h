@@ -61,6 +61,8 @@ extern std::atomic<int> g_frameWanted;
 // The RGB picture shown in the preview area; g_previewImageLock guards it.
 extern QImage g_previewImage;
 extern QMutex g_previewImageLock;
+// Counts the pictures written into g_previewImage, so the window repaints only new ones.
+extern std::atomic<uint64_t> g_previewGeneration;
 
 extern std::atomic<int> g_snapshotRequested;
 extern QString g_snapshotFilePath;

@@ -251,12 +251,14 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         // costs more than the paint's short wait for the lock.
         QMutexLocker hold(&g_previewImageLock);
         convertToRgb(player.preview_scaler, frame, g_previewImage);
+        ++g_previewGeneration;
     } else {
         thread_local QImage stored;
         convertToRgb(player.preview_scaler, frame, stored);
         QImage upright = turnedUpright(stored, turn);
         QMutexLocker hold(&g_previewImageLock);
         g_previewImage = std::move(upright);
+        ++g_previewGeneration;
     }
     saveRequestedSnapshot();
 }

@@ -609,6 +609,33 @@ TEST_F(RunningWindow, CheckPollFollowsTheCheckMarks)
         EXPECT_EQ(row(i)->checkState(CheckColumn), Qt::Checked) << i;
 }
 
+TEST_F(RunningWindow, UncheckedRowsArePassedInOneTickAndAJobsEndIsActedOnAtOnce)
+{
+    openFiles({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
+    row(0)->setCheckState(CheckColumn, Qt::Unchecked);
+    row(1)->setCheckState(CheckColumn, Qt::Unchecked);
+
+    window().on_ConvertePushButton_clicked();
+    // One tick passes both unchecked rows and starts the checked one.
+    window().slotTimer();
+    EXPECT_EQ(inspect().jobCursor(), 3);
+    EXPECT_TRUE(bar(2));
+    EXPECT_FALSE(cell(0) || cell(1));
+    EXPECT_NE(inspect().encoder().state(), QProcess::NotRunning);
+
+    // When the encoder ends, the scheduler's next step is due at once, not a tick later.
+    int dueInMs = -1;
+    QObject watch;
+    QObject::connect(&inspect().encoder(), &QProcess::finished, &watch,
+                     [&] { dueInMs = inspect().jobTimer().remainingTime(); });
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(dueInMs, 0);
+    EXPECT_EQ(word(2), "finished");
+    EXPECT_EQ(row(0)->text(StatusColumn), "Ready");
+    EXPECT_EQ(row(1)->text(StatusColumn), "Ready");
+}
+
 TEST_F(RunningWindow, RemoveDeleteKeyCleanAndDrags)
 {
     openFiles({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});

@@ -50,6 +50,7 @@ struct MainWindowInspector
     int jobSeconds() const { return w.m_jobSeconds; }
     int totalSeconds() const { return w.m_totalSeconds; }
     bool jobTimerActive() const { return w.m_jobTimer.isActive(); }
+    QTimer& jobTimer() const { return window().m_jobTimer; }
     QTimer& shutdownTimer() const { return window().m_shutdownTimer; }
     QString encoderPid() const { return w.m_encoderPid; }
     QProcess& encoder() const { return window().m_encodeProcess; }
