@@ -128,6 +128,8 @@ void MainWindow::on_PlayButton_clicked()
     // A stop raised for the preview before (a removed row that moved no selection)
     // must not end this one before its first picture, with its sound left playing.
     g_playerStopRequested = 0;
+    // A pause due from an earlier Stop would hit the new player.
+    m_nowStopTimer.stop();
     const QStringList args = JobRow::encoderArgs(*row);
     const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
                                                               : args.value(0);
