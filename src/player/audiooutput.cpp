@@ -66,12 +66,10 @@ int convertFrame(PlayerState& player, const AVFrame& frame)
     if (!converterFits(player, frame) && !makeConverter(player, frame))
         return -1;
     const int outSamples = swr_get_out_samples(player.sample_converter, frame.nb_samples);
-    const int bytes = av_samples_get_buffer_size(nullptr, player.audio_device_channels,
-                                                 outSamples, AV_SAMPLE_FMT_S16, 1);
-    if (bytes <= 0)
+    if (outSamples <= 0 ||
+        !player.convert_buffer.fitSamples(AV_SAMPLE_FMT_S16, player.audio_device_channels,
+                                          outSamples))
         return -1;
-    if (player.convert_buffer.size() < size_t(bytes))
-        player.convert_buffer.resize(bytes);
     uint8_t* out = player.convert_buffer.data();
     const int converted = swr_convert(player.sample_converter, &out, outSamples,
                                       const_cast<const uint8_t**>(frame.extended_data),
@@ -253,10 +251,11 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
         if (player.out_pos >= player.out_size) {
             const int bytes = decodeChunk(player);
             if (bytes < 0) {
-                if (player.convert_buffer.size() < size_t(kSilenceChunkBytes))
-                    player.convert_buffer.resize(kSilenceChunkBytes);
-                std::memset(player.convert_buffer.data(), 0, kSilenceChunkBytes);
-                player.out_data = player.convert_buffer.data();
+                uint8_t* silence = player.convert_buffer.fitBytes(kSilenceChunkBytes);
+                if (!silence)
+                    return;  // SDL's buffer is silent already
+                std::memset(silence, 0, kSilenceChunkBytes);
+                player.out_data = silence;
                 player.out_size = kSilenceChunkBytes;
             } else {
                 player.out_data = player.convert_buffer.data();

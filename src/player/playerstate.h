@@ -19,6 +19,8 @@ extern "C" {
 
 #include <SDL.h>
 
+#include "player/convertbuffer.h"
+
 // A packet queue with one producer (the demux thread) and one consumer.
 struct PacketFifoNode
 {
@@ -106,7 +108,7 @@ struct PlayerState
     AVPacket* source_packet = nullptr;  // the packet taken last, owned until the next
     bool packet_in_decoder = false;     // frames may still come out of the decoder
     AVFrame* audio_frame = nullptr;
-    std::vector<uint8_t> convert_buffer;  // s16 at the device's layout, grown per frame
+    ConvertBuffer convert_buffer;  // s16 at the device's layout, grown per frame
     const uint8_t* out_data = nullptr;
     std::atomic<int> out_size{0};
     std::atomic<int> out_pos{0};
@@ -165,6 +167,7 @@ struct PlayerState
     SDL_mutex* frame_lock = nullptr;
     SDL_cond* frame_wakeup = nullptr;
     SwsContext* scaler = nullptr;
+    ConvertBuffer overlay_buffer;  // what scaler writes, copied into the overlay
     // The preview picture's own converter: sharing one would re-make it twice a picture.
     SwsContext* preview_scaler = nullptr;
 

@@ -2,12 +2,16 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
+#include "player/convertbuffer.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
 #include "player/playerevents.h"
@@ -118,20 +122,58 @@ int scalerFlags()
     return g_scalerFlags;
 }
 
+// Whole rows of one plane, as many bytes and rows as both sides hold.
+void copyPlane(const uint8_t* from, int fromPitch, int fromBytes, int fromRows, uint8_t* to,
+               int toPitch, int toBytes, int toRows)
+{
+    const int bytes = std::min({fromBytes, toBytes, toPitch});
+    av_image_copy_plane(to, toPitch, from, fromPitch, bytes, std::min(fromRows, toRows));
+}
+
+// sws never writes into the overlay itself: SDL allocates its planes without room
+// for sws's overshoot, and its chroma planes at half the size rounded down.
 bool convertIntoOverlay(PlayerState& player, FrameSlot& slot, const AVFrame& frame)
 {
-    SDL_Overlay* overlay = slot.overlay;
-    // A YV12 overlay keeps V before U.
-    uint8_t* planes[4] = {overlay->pixels[0], overlay->pixels[2], overlay->pixels[1], nullptr};
-    int pitches[4] = {overlay->pitches[0], overlay->pitches[2], overlay->pitches[1], 0};
-    player.scaler = sws_getCachedContext(player.scaler, slot.frame_width, slot.frame_height,
-                                         AVPixelFormat(frame.format), slot.frame_width,
-                                         slot.frame_height, AV_PIX_FMT_YUV420P, scalerFlags(),
-                                         nullptr, nullptr, nullptr);
-    if (!player.scaler)
+    const int w = slot.frame_width;
+    const int h = slot.frame_height;
+    player.scaler = sws_getCachedContext(player.scaler, w, h, AVPixelFormat(frame.format), w, h,
+                                         AV_PIX_FMT_YUV420P, scalerFlags(), nullptr, nullptr,
+                                         nullptr);
+    ConvertBuffer& yuv = player.overlay_buffer;
+    if (!player.scaler || !yuv.fitPicture(AV_PIX_FMT_YUV420P, w, h))
         return false;
-    sws_scale(player.scaler, frame.data, frame.linesize, 0, slot.frame_height, planes, pitches);
+    sws_scale(player.scaler, frame.data, frame.linesize, 0, h, yuv.planes(), yuv.lineSizes());
+
+    SDL_Overlay& overlay = *slot.overlay;
+    copyPlane(yuv.planes()[0], yuv.lineSizes()[0], w, h, overlay.pixels[0], overlay.pitches[0],
+              overlay.w, overlay.h);
+    // A YV12 overlay keeps V before U.
+    for (const auto [from, to] : {std::pair{1, 2}, std::pair{2, 1}})
+        copyPlane(yuv.planes()[from], yuv.lineSizes()[from], (w + 1) / 2, (h + 1) / 2,
+                  overlay.pixels[to], overlay.pitches[to], overlay.w / 2, overlay.h / 2);
     return true;
+}
+
+SwsContext* rgbScaler(SwsContext* cached, const AVFrame& frame)
+{
+    return sws_getCachedContext(cached, frame.width, frame.height, AVPixelFormat(frame.format),
+                                frame.width, frame.height, AV_PIX_FMT_RGB24, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr);
+}
+
+// The frame as RGB into picture. Only this makes the preview picture, on memory with
+// room for sws's overshoot; a new one is made when the size changes or a copy is
+// still held (a snapshot being written), whose pixels must not change under it.
+void convertToRgb(SwsContext* scaler, const AVFrame& frame, QImage& picture)
+{
+    if (picture.size() != QSize(frame.width, frame.height) || !picture.isDetached())
+        picture = ConvertBuffer::rgbImage(frame.width, frame.height);
+    if (picture.isNull())
+        return;
+    // Not shared, so bits() is that memory itself, not a detached copy.
+    uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int lineSizes[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, lineSizes);
 }
 
 // One decoded picture into the ring.
@@ -195,11 +237,7 @@ void computeTargetClock(PlayerState& player, FrameSlot& slot)
 
 void updatePreviewImage(PlayerState& player, const AVFrame& frame)
 {
-    const int w = frame.width;
-    const int h = frame.height;
-    player.preview_scaler =
-        sws_getCachedContext(player.preview_scaler, w, h, AVPixelFormat(frame.format), w, h,
-                             AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    player.preview_scaler = rgbScaler(player.preview_scaler, frame);
     if (!player.preview_scaler) {
         std::fputs("Cannot initialize the conversion context!\n Can't snap picture!", stdout);
         dropSnapshotRequest();
@@ -209,11 +247,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         // Converted straight into the shown picture: a copy of a large picture
         // costs more than the paint's short wait for the lock.
         QMutexLocker hold(&g_previewImageLock);
-        if (g_previewImage.isNull() || g_previewImage.width() != w || g_previewImage.height() != h)
-            g_previewImage = QImage(w, h, QImage::Format_RGB888);
-        uint8_t* planes[4] = {g_previewImage.bits(), nullptr, nullptr, nullptr};
-        int lineSizes[4] = {int(g_previewImage.bytesPerLine()), 0, 0, 0};
-        sws_scale(player.preview_scaler, frame.data, frame.linesize, 0, h, planes, lineSizes);
+        convertToRgb(player.preview_scaler, frame, g_previewImage);
     }
     saveRequestedSnapshot();
 }

@@ -116,17 +116,16 @@ PreviewFrame FrameReader::scaled(const QSize& bounds)
     m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height,
                                     AVPixelFormat(m_frame->format), out.width, out.height,
                                     AV_PIX_FMT_YUV444P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_scaler)
+    if (!m_scaler || !m_scaled.fitPicture(AV_PIX_FMT_YUV444P, out.width, out.height))
         return {};
-    const int plane = out.width * out.height;
-    out.y.resize(plane);
-    out.u.resize(plane);
-    out.v.resize(plane);
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out.y.data()),
-                          reinterpret_cast<uint8_t*>(out.u.data()),
-                          reinterpret_cast<uint8_t*>(out.v.data()), nullptr};
-    int strides[4] = {out.width, out.width, out.width, 0};
-    sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
+    sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, m_scaled.planes(),
+              m_scaled.lineSizes());
+    QByteArray* planes[3] = {&out.y, &out.u, &out.v};
+    for (int p = 0; p < 3; ++p) {
+        planes[p]->resize(out.width * out.height);
+        av_image_copy_plane(reinterpret_cast<uint8_t*>(planes[p]->data()), out.width,
+                            m_scaled.planes()[p], m_scaled.lineSizes()[p], out.width, out.height);
+    }
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "player/convertbuffer.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -48,6 +50,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
+    ConvertBuffer m_scaled;  // what m_scaler writes, copied into the PreviewFrame
     int m_stream = -1;
     QSize m_sourceSize;
     double m_length = 0;
