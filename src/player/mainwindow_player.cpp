@@ -297,7 +297,8 @@ void MainWindow::on_captureButton_clicked()
     QMutexLocker hold(&g_previewImageLock);
     if (g_previewImage.isNull())
         return;
-    const qsizetype bytes = g_previewImage.sizeInBytes();
+    // The picture's own bytes; its lines carry padding for the scaler.
+    const qsizetype bytes = qsizetype(g_previewImage.width()) * g_previewImage.height() * 3;
     hold.unlock();
     appendLog(QString::number(bytes));
     appendLog(g_snapshotSaved ? QStringLiteral("true") : QStringLiteral("false"));
