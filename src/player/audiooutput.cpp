@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -12,11 +13,16 @@ extern "C" {
 }
 
 #include "player/packetfifo.h"
+#include "player/playerclock.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 #include "player/workerbox.h"
 
 namespace {
+
+// How far ahead of the picture the next sample may be when the sound starts: about
+// one device buffer, which is heard that much later anyway.
+constexpr double kSoundStartLeeway = 0.025;
 
 bool converterFits(const PlayerState& player, const AVFrame& frame)
 {
@@ -98,15 +104,31 @@ int decodeChunk(PlayerState& player)
         releasePacket(player.source_packet);
         if (player.is_paused || player.audio_packets.aborted)
             return -1;
-        if (popPacket(player.audio_packets, &player.source_packet) < 0)
+        const int taken = popPacket(player.audio_packets, &player.source_packet, true);
+        if (taken < 0)
             return -1;
+        if (taken == 0) {
+            // The input has ended and every packet is in the decoder: what it still
+            // holds comes out once, then the sound has run out for good.
+            if (!player.audio_drain_sent) {
+                player.audio_drain_sent = true;
+                player.packet_in_decoder = avcodec_send_packet(decoder, nullptr) == 0;
+                continue;
+            }
+            player.audio_drained = 1;
+            return -1;
+        }
         if (isFlushPacket(player.source_packet)) {
             avcodec_flush_buffers(decoder);
+            player.audio_drain_sent = false;
+            player.audio_drained = 0;
+            player.audio_started = 0;
             continue;
         }
         AVPacket* packet = player.source_packet;
         if (packet->pts != AV_NOPTS_VALUE)
-            player.audio_pts_clock = packet->pts * av_q2d(player.audio_av_stream->time_base);
+            player.audio_pts_clock =
+                packet->pts * av_q2d(player.audio_av_stream.load()->time_base);
         // An undecodable packet is dropped; the next one goes on.
         player.packet_in_decoder = avcodec_send_packet(decoder, packet) == 0;
     }
@@ -127,9 +149,34 @@ void copyToRing(PlayerState& player, const uint8_t* bytes, int size)
     player.sample_ring_pos = pos;
 }
 
-}  // namespace
+// Sound that starts later in the file than the picture waits until the picture
+// has got there; until then the picture runs on its own clock.
+bool soundMayStart(PlayerState& player)
+{
+    if (player.audio_started)
+        return true;
+    bool start = !player.video_av_stream;
+    if (!start && player.picture_shown)
+        start = audioClock(player) <= videoClock(player) + kSoundStartLeeway;
+    // A picture that never comes must not keep the sound back.
+    if (!start && !player.picture_shown)
+        start = player.input_ended && player.video_packets.byte_size == 0 &&
+                player.frame_slot_count == 0;
+    if (start)
+        player.audio_started = 1;
+    return start;
+}
 
-int openAudioDevice(PlayerState& player)
+// Opening and closing the one device never interleave: a close from the window
+// between the open and the start would leave a queue that nobody aborts.
+std::mutex& deviceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The device for the player's decoder, still paused; SDL's error text when it fails.
+QString openAudioDevice(PlayerState& player)
 {
     const int decoderChannels = player.audio_decoder->ch_layout.nb_channels;
     SDL_AudioSpec wanted{};
@@ -140,15 +187,60 @@ int openAudioDevice(PlayerState& player)
     wanted.samples = kDeviceBufferSamples;
     wanted.callback = audioOutputCallback;
     wanted.userdata = &player;
-    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-        showWorkerBox(player, QString("SDL_OpenAudio: %1\n").arg(SDL_GetError()));
-        return -1;
-    }
+    if (SDL_OpenAudio(&wanted, nullptr) < 0)
+        return QString::fromLocal8Bit(SDL_GetError());
     // Opened without asking what it got, SDL converts to the hardware itself:
     // the device takes exactly what was asked for.
     player.audio_device_channels = wanted.channels;
     player.audio_device_rate = wanted.freq;
-    return 0;
+    return {};
+}
+
+}  // namespace
+
+int startAudioOutput(PlayerState& player, AVStream* stream, int streamIndex)
+{
+    QString failure;
+    {
+        std::lock_guard<std::mutex> hold(deviceLock());
+        failure = openAudioDevice(player);
+        if (failure.isNull()) {
+            // The callback reads all of this as soon as the device runs.
+            SDL_LockAudio();
+            stream->discard = AVDISCARD_DEFAULT;
+            player.audio_index = streamIndex;
+            player.audio_av_stream = stream;
+            player.out_size = 0;
+            player.out_pos = 0;
+            player.source_packet = nullptr;
+            player.packet_in_decoder = false;
+            player.audio_drain_sent = false;
+            player.audio_started = 0;
+            player.audio_drained = 0;
+            player.audio_frame = av_frame_alloc();
+            initPacketFifo(player.audio_packets);
+            SDL_PauseAudio(0);
+            SDL_UnlockAudio();
+        }
+    }
+    if (failure.isNull())
+        return 0;
+    // Told outside the lock: the window may wait for it meanwhile.
+    showWorkerBox(player, QString("SDL_OpenAudio: %1\n").arg(failure));
+    return -1;
+}
+
+void stopAudioOutput(PlayerState& player)
+{
+    std::lock_guard<std::mutex> hold(deviceLock());
+    abortPacketFifo(player.audio_packets);
+    SDL_CloseAudio();
+    destroyPacketFifo(player.audio_packets);
+    releasePacket(player.source_packet);
+    av_frame_free(&player.audio_frame);
+    swr_free(&player.sample_converter);
+    av_channel_layout_uninit(&player.source_layout);
+    player.source_sample_format = AV_SAMPLE_FMT_NONE;
 }
 
 void audioOutputCallback(void* opaque, uint8_t* stream, int len)
@@ -173,6 +265,9 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
             }
             player.out_pos = 0;
         }
+        // SDL handed a silent buffer: what is not mixed stays silent.
+        if (!soundMayStart(player))
+            break;
         const int n = std::min(player.out_size - player.out_pos, len);
         SDL_MixAudio(stream, player.out_data + player.out_pos, n, g_mixVolume);
         stream += n;
@@ -183,6 +278,7 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
 
 void closePlayerAudio()
 {
+    std::lock_guard<std::mutex> hold(deviceLock());
     PlayerState* player = g_currentPlayer;
     if (player && player->audio_av_stream)
         abortPacketFifo(player->audio_packets);

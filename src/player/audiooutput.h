@@ -3,15 +3,19 @@
 #include <cstdint>
 
 struct PlayerState;
+struct AVStream;
 
 // Bytes of silence handed to the device when there is nothing to play.
 constexpr int kSilenceChunkBytes = 1024;
 constexpr int kDeviceBufferSamples = 1024;
 
-// Opens SDL's audio device for the player's audio decoder: signed 16-bit at the
-// decoder's rate and at most two channels. The device stays paused. -1 on failure,
-// after the user has been told.
-int openAudioDevice(PlayerState& player);
+// Opens SDL's audio device for the player's audio decoder (signed 16-bit at the
+// decoder's rate and at most two channels), makes the stream the player's sound
+// and starts the device. -1 on failure, after the user has been told.
+int startAudioOutput(PlayerState& player, AVStream* stream, int streamIndex);
+// Aborts the audio queue, so a callback waiting for a packet returns, then closes
+// the device and drops the converter.
+void stopAudioOutput(PlayerState& player);
 
 // SDL's audio callback: decodes, converts to the device's format and mixes.
 void audioOutputCallback(void* player, uint8_t* stream, int len);

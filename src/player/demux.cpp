@@ -152,8 +152,13 @@ void readPackets(PlayerState& player)
             SDL_Delay(kIdleWaitMs);
             continue;
         }
-        if (eof || (input->pb && avio_feof(input->pb))) {
-            player.input_ended = 1;
+        // Only the demuxer knows when its packets end: the I/O layer reports its
+        // end while packets it read ahead are still to come.
+        if (eof) {
+            if (!player.input_ended) {
+                player.input_ended = 1;
+                endPacketFifo(player.audio_packets);
+            }
             // The empty packet drains the pictures the decoder still holds. Once is
             // enough; a packet queued again and again would keep the end from being seen.
             if (player.video_index >= 0 && !drainQueued) {
@@ -171,12 +176,14 @@ void readPackets(PlayerState& player)
         if (read < 0) {
             if (input->pb && input->pb->error) {
                 player.input_ended = 1;
+                endPacketFifo(player.audio_packets);
                 while (!player.shutting_down)
                     SDL_Delay(kReadRetryMs);
                 break;
             }
             eof = read == AVERROR_EOF;
-            SDL_Delay(kReadRetryMs);
+            if (!eof)
+                SDL_Delay(kReadRetryMs);
             continue;
         }
         PacketFifo* queue = nullptr;
@@ -268,25 +275,15 @@ int openStreamDecoder(PlayerState& player, int streamIndex)
     }
     if (type == AVMEDIA_TYPE_AUDIO) {
         player.audio_decoder = decoder;
-        if (openAudioDevice(player) < 0) {
+        if (startAudioOutput(player, stream, streamIndex) < 0) {
             avcodec_free_context(&player.audio_decoder);
             return -1;
         }
+        return 0;
     }
     stream->discard = AVDISCARD_DEFAULT;
 
     switch (type) {
-    case AVMEDIA_TYPE_AUDIO:
-        player.audio_index = streamIndex;
-        player.audio_av_stream = stream;
-        player.out_size = 0;
-        player.out_pos = 0;
-        player.source_packet = nullptr;
-        player.packet_in_decoder = false;
-        player.audio_frame = av_frame_alloc();
-        initPacketFifo(player.audio_packets);
-        SDL_PauseAudio(0);
-        break;
     case AVMEDIA_TYPE_VIDEO:
         player.video_decoder = decoder;
         player.video_index = streamIndex;
@@ -319,14 +316,7 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
     const AVMediaType type = stream->codecpar->codec_type;
     switch (type) {
     case AVMEDIA_TYPE_AUDIO:
-        abortPacketFifo(player.audio_packets);
-        SDL_CloseAudio();
-        destroyPacketFifo(player.audio_packets);
-        releasePacket(player.source_packet);
-        av_frame_free(&player.audio_frame);
-        swr_free(&player.sample_converter);
-        av_channel_layout_uninit(&player.source_layout);
-        player.source_sample_format = AV_SAMPLE_FMT_NONE;
+        stopAudioOutput(player);
         break;
     case AVMEDIA_TYPE_VIDEO:
         abortPacketFifo(player.video_packets);
@@ -382,8 +372,10 @@ int refreshTicker(void* opaque)
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
         SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
-        if (schedulerules::playbackEnded(player.audio_packets.byte_size,
-                                         player.video_packets.byte_size, player.input_ended)) {
+        // A closed sound's queue takes nothing more and counts as empty.
+        const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
+        if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,
+                                         player.input_ended)) {
             player.is_paused = 1;
             g_playbackFinished = 1;
         } else {

@@ -62,11 +62,15 @@ void expireSubtitles(PlayerState& player)
 
 void updatePosition(const PlayerState& player)
 {
+    // Before the first picture the video clock is the wall clock, which would read
+    // as a position far past the end.
+    if (player.video_av_stream && !player.picture_shown)
+        return;
     const int64_t nowUs = av_gettime();
     if (!schedulerules::positionDue(g_lastPositionUpdate, nowUs))
         return;
     g_playPosition = schedulerules::playbackPosition(
-        player.audio_av_stream != nullptr, player.video_av_stream != nullptr, audioClock(player),
+        soundLeads(player), player.video_av_stream != nullptr, audioClock(player),
         videoClock(player), referenceClock(player));
     g_lastPositionUpdate = nowUs;
 }
@@ -106,6 +110,7 @@ void onRefreshTick(PlayerState& player)
         if (player.subtitle_av_stream)
             expireSubtitles(player);
         displayCurrentFrame(player);
+        player.picture_shown = 1;
         if (g_pictureShownHook)
             g_pictureShownHook(player);
         freeFrameSlot(player);

@@ -138,6 +138,8 @@ void MainWindow::on_PlayButton_clicked()
     // A stop raised for the preview before (a removed row that moved no selection)
     // must not end this one before its first picture, with its sound left playing.
     g_playerStopRequested = 0;
+    // A pause due from an earlier Stop would hit the new player.
+    m_nowStopTimer.stop();
     const QStringList args = JobRow::encoderArgs(*row);
     const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
                                                               : args.value(0);
@@ -305,7 +307,8 @@ void MainWindow::on_captureButton_clicked()
     QMutexLocker hold(&g_previewImageLock);
     if (g_previewImage.isNull())
         return;
-    const qsizetype bytes = g_previewImage.sizeInBytes();
+    // The picture's own bytes; its lines carry padding for the scaler.
+    const qsizetype bytes = qsizetype(g_previewImage.width()) * g_previewImage.height() * 3;
     hold.unlock();
     appendLog(QString::number(bytes));
     appendLog(g_snapshotSaved ? QStringLiteral("true") : QStringLiteral("false"));

@@ -42,6 +42,7 @@ void initPacketFifo(PacketFifo& queue)
     queue.packet_count = 0;
     queue.byte_size = 0;
     queue.aborted = 0;
+    queue.ended = 0;
     queue.lock = SDL_CreateMutex();
     queue.not_empty = SDL_CreateCond();
     pushPacket(queue, &g_flushPacket);
@@ -65,6 +66,16 @@ int pushPacket(PacketFifo& queue, AVPacket* packet)
     }
 
     SDL_mutexP(queue.lock);
+    // Nobody takes from an aborted queue: what went in would only keep it from
+    // ever looking empty.
+    if (queue.aborted) {
+        SDL_mutexV(queue.lock);
+        if (node->packet != &g_flushPacket)
+            av_packet_free(&node->packet);
+        delete node;
+        return -1;
+    }
+    queue.ended = 0;
     if (queue.tail)
         queue.tail->next = node;
     else
@@ -77,7 +88,7 @@ int pushPacket(PacketFifo& queue, AVPacket* packet)
     return 0;
 }
 
-int popPacket(PacketFifo& queue, AVPacket** packet)
+int popPacket(PacketFifo& queue, AVPacket** packet, bool stopAtEnd)
 {
     SDL_mutexP(queue.lock);
     int result = -1;
@@ -93,6 +104,10 @@ int popPacket(PacketFifo& queue, AVPacket** packet)
             *packet = node->packet;
             delete node;
             result = 1;
+            break;
+        }
+        if (stopAtEnd && queue.ended) {
+            result = 0;
             break;
         }
         SDL_CondWait(queue.not_empty, queue.lock);
@@ -126,6 +141,16 @@ void abortPacketFifo(PacketFifo& queue)
     }
     SDL_mutexP(queue.lock);
     queue.aborted = 1;
+    SDL_CondSignal(queue.not_empty);
+    SDL_mutexV(queue.lock);
+}
+
+void endPacketFifo(PacketFifo& queue)
+{
+    if (!queue.lock)
+        return;
+    SDL_mutexP(queue.lock);
+    queue.ended = 1;
     SDL_CondSignal(queue.not_empty);
     SDL_mutexV(queue.lock);
 }

@@ -29,9 +29,20 @@ double videoClock(const PlayerState& player)
     return player.shown_pts_drift + wallSeconds();
 }
 
+bool soundLeads(const PlayerState& player)
+{
+    if (!player.audio_av_stream || player.audio_packets.aborted)
+        return false;
+    if (!player.video_av_stream)
+        return true;
+    return player.audio_started && !player.audio_drained;
+}
+
 double referenceClock(const PlayerState& player)
 {
-    return player.audio_av_stream ? audioClock(player) : videoClock(player);
+    if (soundLeads(player))
+        return audioClock(player);
+    return player.video_av_stream ? videoClock(player) : audioClock(player);
 }
 
 void togglePlayerPause(PlayerState& player)

@@ -10,7 +10,10 @@ double wallSeconds();
 // The time of the sample the audio device is about to receive.
 double audioClock(const PlayerState& player);
 double videoClock(const PlayerState& player);
-// The clock the playback follows: the audio clock when there is sound.
+// Whether the sound sets the pace: there is sound, it is being heard, and with a
+// picture it has caught up with it and not yet run out before it.
+bool soundLeads(const PlayerState& player);
+// The clock the playback follows: the audio clock while the sound leads.
 double referenceClock(const PlayerState& player);
 
 // Pauses a running playback or resumes a paused one.

@@ -36,6 +36,8 @@ struct PacketFifo
     // Payload sizes plus a fixed charge per queued packet.
     std::atomic<int> byte_size{0};
     std::atomic<int> aborted{0};
+    // Raised by the producer once nothing more will come until the next push.
+    std::atomic<int> ended{0};
     SDL_mutex* lock = nullptr;  // none while the stream was never opened
     SDL_cond* not_empty = nullptr;
 };
@@ -96,7 +98,8 @@ struct PlayerState
 
     // Audio stream and its output.
     int audio_index = -1;
-    AVStream* audio_av_stream = nullptr;
+    // Read by the other threads of the playback while the demux thread closes it.
+    std::atomic<AVStream*> audio_av_stream{nullptr};
     AVCodecContext* audio_decoder = nullptr;
     std::atomic<double> audio_pts_clock{0};
     PacketFifo audio_packets;
@@ -113,6 +116,11 @@ struct PlayerState
     int source_sample_rate = 0;
     AVChannelLayout source_layout{};
     SwrContext* sample_converter = nullptr;
+    // The sound waits for the picture when it starts later in the file, and hands
+    // the clock back to the picture once its packets ran out for good.
+    std::atomic<int> audio_started{0};
+    std::atomic<int> audio_drained{0};
+    bool audio_drain_sent = false;  // audio callback only
 
     // Visualisation.
     std::atomic<int> visual_mode{VisualNone};
@@ -127,7 +135,7 @@ struct PlayerState
     SDL_Thread* subtitle_worker = nullptr;
     int subtitle_index = -1;
     int subtitle_reset = 0;
-    AVStream* subtitle_av_stream = nullptr;
+    std::atomic<AVStream*> subtitle_av_stream{nullptr};
     AVCodecContext* subtitle_decoder = nullptr;
     PacketFifo subtitle_packets;
     SubtitleSlot subtitle_slots[kSubtitleSlots];
@@ -143,11 +151,13 @@ struct PlayerState
     double prev_frame_delay = 0;
     std::atomic<double> video_pts_clock{0};
     int video_index = -1;
-    AVStream* video_av_stream = nullptr;
+    std::atomic<AVStream*> video_av_stream{nullptr};
     AVCodecContext* video_decoder = nullptr;
     PacketFifo video_packets;
     std::atomic<double> shown_pts{0};
     std::atomic<double> shown_pts_drift{0};
+    // Until a picture is shown the video clock is only the wall clock.
+    std::atomic<int> picture_shown{0};
 
     // Picture ring and scaler.
     FrameSlot frame_slots[kFrameSlots];

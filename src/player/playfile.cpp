@@ -212,6 +212,9 @@ void runPlayerLoop()
 int MainWindow::playFile(const QString& path)
 {
     stopCurrentPlayer();
+    // The replaced player's threads have ended, so none of them can raise this
+    // again for the new one.
+    g_playbackFinished = 0;
     dropSnapshotRequest();
     // Each of these also empties SDL's queue of what the replaced playback left.
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
@@ -255,6 +258,10 @@ int MainWindow::playFile(const QString& path)
         return 0;
     }
     requestSeek(*player, kStartSeekUs);
+    // A Play from inside a running loop leaves the new player to that loop: one
+    // loop at a time keeps the stack flat however often Play is pressed.
+    if (g_playerLoopDepth > 0)
+        return 0;
     ++g_playerLoopDepth;
     runPlayerLoop();
     --g_playerLoopDepth;

@@ -76,10 +76,11 @@ double filePosition(double playPosition, int64_t startUs)
 
 int sliderValue(double position, int64_t durationUs)
 {
-    const int64_t duration = wholeSeconds(durationUs);
-    if (duration <= 0 || std::isnan(position))
+    if (wholeSeconds(durationUs) <= 0 || std::isnan(position))
         return 0;
-    const double percent = std::trunc(position / double(duration) * 100);
+    // The share of the whole length: whole seconds alone would reach 100, and so
+    // stop the preview, up to a second before the file's end.
+    const double percent = std::trunc(position / (double(durationUs) / 1000000.0) * 100);
     return int(std::clamp(percent, 0.0, 100.0));
 }
 

@@ -28,7 +28,7 @@ bool waitForFreeSlot(PlayerState& player)
 
 void decodeInto(PlayerState& player, SubtitleSlot& slot, AVPacket* packet)
 {
-    const AVRational base = player.subtitle_av_stream->time_base;
+    const AVRational base = player.subtitle_av_stream.load()->time_base;
     const double pts = packet->pts != AV_NOPTS_VALUE ? double(packet->pts) * base.num / base.den
                                                      : 0.0;
     int gotSubtitle = 0;

@@ -71,12 +71,12 @@ void flushVideo(PlayerState& player)
 // Seconds of the picture on the file's timeline; advances the predicted clock.
 double pictureTime(PlayerState& player, const AVFrame& frame, int64_t timestamp)
 {
-    double t = timestamp * av_q2d(player.video_av_stream->time_base);
+    double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
     if (t == 0)
         t = player.video_pts_clock;
     // Decoders leave their time base unset: the nominal frame duration comes from
     // the stream's frame rate.
-    const AVRational rate = av_guess_frame_rate(player.format_ctx, player.video_av_stream, nullptr);
+    const AVRational rate = av_guess_frame_rate(player.format_ctx, player.video_av_stream.load(), nullptr);
     const double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
     player.video_pts_clock = t + duration + frame.repeat_pict * duration * kRepeatFactor;
     return t;
@@ -230,7 +230,7 @@ void computeTargetClock(PlayerState& player, FrameSlot& slot)
 {
     double delay = schedulerules::pictureDelay(slot.frame_pts, player.prev_frame_pts,
                                                player.prev_frame_delay);
-    if (player.audio_av_stream)
+    if (soundLeads(player))
         delay = schedulerules::syncedDelay(delay, videoClock(player) - referenceClock(player));
     player.frame_due_time += delay;
     slot.target_clock = player.frame_due_time;

@@ -89,6 +89,68 @@ TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch
     }
 }
 
+// The span in which the tone sounds, in seconds.
+double soundingSeconds(const std::vector<int16_t>& samples, int channels, int rate)
+{
+    constexpr int kQuiet = 200;
+    long first = -1;
+    long last = -1;
+    const long frames = long(samples.size()) / channels;
+    for (long i = 0; i < frames; ++i) {
+        if (std::abs(samples[i * channels]) > kQuiet) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? 0 : double(last - first) / rate;
+}
+
+TEST(DiskAudio, TheWholeSoundReachesTheDeviceUpToTheEndOfTheFile)
+{
+    QTemporaryDir folder;
+    constexpr double kSeconds = 4.0;
+    const struct
+    {
+        const char* name;
+        QStringList codecs;
+        int rate;
+        int channels;
+    } clips[] = {
+        {"hires 96k.flac", {"-c:a", "flac", "-sample_fmt", "s32"}, 96000, 1},
+        {"clip.mpg",
+         {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=4", "-c:v", "mpeg2video",
+          "-c:a", "mp2"},
+         48000, 1},
+    };
+    MainWindow& window = sharedwindow::window();
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const QString path = folder.filePath(clip.name);
+        const QStringList args =
+            QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                        QString("sine=frequency=440:sample_rate=%1:duration=%2")
+                            .arg(clip.rate)
+                            .arg(kSeconds)} +
+            clip.codecs << path;
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", args), 0);
+        const QString raw = path + ".raw";
+        qputenv("SDL_DISKAUDIOFILE", raw.toLocal8Bit());
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        window.playFile(path);
+        EXPECT_EQ(g_playbackFinished, 1);
+        stopCurrentPlayer();
+
+        QFile file(raw);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::vector<int16_t> samples(size_t(bytes.size()) / 2);
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        EXPECT_NEAR(soundingSeconds(samples, clip.channels, clip.rate), kSeconds, 0.1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

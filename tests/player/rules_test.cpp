@@ -157,6 +157,7 @@ TEST(PositionPoll, DropsWholeStartSecondsAndScalesToTheSlider)
         {0.5, 0, 999'999, 0.5, 0},                  // shorter than a second
         {0.5, 0, AV_NOPTS_VALUE, 0.5, 0},
         {3.5, 0, 3'000'000, 3.5, 100},
+        {3.2, 0, 3'700'000, 3.2, 86},               // the fraction of the last second counts
         {-2.0, 0, 3'000'000, -2.0, 0},
     };
     for (const auto& c : cases) {
