@@ -47,6 +47,25 @@ double crossingsPerSecond(const std::vector<int16_t>& samples, int channels, int
     return crossings / (double(last - first) / rate);
 }
 
+// Plays the file to its end and returns what the device received.
+std::vector<int16_t> playToDevice(const QString& path)
+{
+    const QString raw = path + ".raw";
+    qputenv("SDL_DISKAUDIOFILE", raw.toLocal8Bit());
+    g_playbackFinished = 0;
+    g_playerStopRequested = 0;
+    sharedwindow::window().playFile(path);
+    EXPECT_EQ(g_playbackFinished, 1);
+    stopCurrentPlayer();  // closing the device closes the file
+
+    QFile file(raw);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(size_t(bytes.size()) / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
 TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch)
 {
     QTemporaryDir folder;
@@ -61,24 +80,11 @@ TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch
         {"stereo.ts", Clip::Ac3TsStereo, 48000, 2},
         {"surround.ts", Clip::Ac3Ts51, 48000, 2},
     };
-    MainWindow& window = sharedwindow::window();
     for (const auto& clip : clips) {
         SCOPED_TRACE(clip.name);
         const QString path = folder.filePath(clip.name);
         ASSERT_TRUE(testsupport::makeClip(clip.kind, path, 2.0));
-        const QString raw = path + ".raw";
-        qputenv("SDL_DISKAUDIOFILE", raw.toLocal8Bit());
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-        window.playFile(path);
-        EXPECT_EQ(g_playbackFinished, 1);
-        stopCurrentPlayer();  // closing the device closes the file
-
-        QFile file(raw);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        std::vector<int16_t> samples(size_t(bytes.size()) / 2);
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        const std::vector<int16_t> samples = playToDevice(path);
         const double seconds = double(samples.size()) / clip.channels / clip.rate;
         EXPECT_GT(seconds, 1.8);
         EXPECT_LT(seconds, 3.5);
@@ -123,7 +129,6 @@ TEST(DiskAudio, TheWholeSoundReachesTheDeviceUpToTheEndOfTheFile)
           "-c:a", "mp2"},
          48000, 1},
     };
-    MainWindow& window = sharedwindow::window();
     for (const auto& clip : clips) {
         SCOPED_TRACE(clip.name);
         const QString path = folder.filePath(clip.name);
@@ -134,19 +139,7 @@ TEST(DiskAudio, TheWholeSoundReachesTheDeviceUpToTheEndOfTheFile)
                             .arg(kSeconds)} +
             clip.codecs << path;
         ASSERT_EQ(testsupport::runCommand("ffmpeg", args), 0);
-        const QString raw = path + ".raw";
-        qputenv("SDL_DISKAUDIOFILE", raw.toLocal8Bit());
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-        window.playFile(path);
-        EXPECT_EQ(g_playbackFinished, 1);
-        stopCurrentPlayer();
-
-        QFile file(raw);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        std::vector<int16_t> samples(size_t(bytes.size()) / 2);
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        const std::vector<int16_t> samples = playToDevice(path);
         EXPECT_NEAR(soundingSeconds(samples, clip.channels, clip.rate), kSeconds, 0.1);
     }
 }

@@ -41,7 +41,7 @@ constexpr int kStableTicks = 3;
 // Which row a removal leaves current is the list view's own business.
 constexpr int kAnyRow = -2;
 
-class ListPlay : public PlayerSuite
+class ListPlay : public RowPlayerSuite
 {
 protected:
     static void SetUpTestSuite()
@@ -51,39 +51,14 @@ protected:
                       {"c.mp4", Clip::Keyframed, 4.0}});
     }
 
-    void SetUp() override
-    {
-        ui()->PathLine->setText(m_out.path());
-        window().clean();
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
-    void TearDown() override
-    {
-        stopCurrentPlayer();
-        window().on_StopButton_clicked();
-        window().clean();
-        OpenFilesDialog::setChooser({});
-    }
-
 public:
     // Also reached by the commands of the case table.
-    MainWindow& window() { return sharedwindow::window(); }
-    Ui::MainWindow* ui() { return window().form(); }
+    using RowPlayerSuite::list;
+    using RowPlayerSuite::ui;
+    using RowPlayerSuite::window;
     MainWindowInspector inspect() { return MainWindowInspector{window()}; }
-    QTreeWidget* list() { return ui()->treeWidget; }
 
 protected:
-
-    // The open command with its file dialog answered; the last row ends current.
-    void addFiles(const QStringList& paths)
-    {
-        OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
-        window().on_actionOpen_triggered();
-        OpenFilesDialog::setChooser({});
-    }
-
     // The first `count` clips as rows, with row `current` current as a click makes it.
     void addRows(int count, int current)
     {
@@ -118,8 +93,6 @@ protected:
         return !ui()->PlayButton->isVisible() && ui()->PauseButton->isVisible() &&
                ui()->StopButton->isEnabled() && ui()->MovieWidget->isShown();
     }
-
-    QTemporaryDir m_out;
 };
 
 // Counts the check poll's ticks from its creation on.

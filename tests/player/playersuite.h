@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <initializer_list>
 #include <memory>
 
+#include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
+#include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "support/testsupport.h"
+#include "ui_mainwindow.h"
 
 // The names of this process's threads but Qt's pooled ones, which come and go on their
 // own (painting the preview may start one under load): a player's must all be gone
@@ -65,4 +69,40 @@ protected:
 
 private:
     inline static std::unique_ptr<QTemporaryDir> s_clips;
+};
+
+// A suite that plays clips from rows of the list, added through the real adding path.
+class RowPlayerSuite : public PlayerSuite
+{
+public:
+    MainWindow& window() { return sharedwindow::window(); }
+    Ui::MainWindow* ui() { return window().form(); }
+    QTreeWidget* list() { return ui()->treeWidget; }
+
+protected:
+    void SetUp() override
+    {
+        ui()->PathLine->setText(m_out.path());
+        window().clean();
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+    }
+
+    void TearDown() override
+    {
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        window().clean();
+        OpenFilesDialog::setChooser({});
+    }
+
+    // The open command with its file dialog answered; the last row ends current.
+    void addFiles(const QStringList& paths)
+    {
+        OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
+        window().on_actionOpen_triggered();
+        OpenFilesDialog::setChooser({});
+    }
+
+    QTemporaryDir m_out;
 };

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
@@ -114,7 +113,7 @@ private:
     qint64 m_movedAfterMs = -1;
 };
 
-class RealFiles : public PlayerSuite
+class RealFiles : public RowPlayerSuite
 {
 protected:
     static void SetUpTestSuite()
@@ -148,34 +147,12 @@ protected:
         }
     }
 
-    void SetUp() override
-    {
-        ui()->PathLine->setText(m_out.path());
-        window().clean();
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
-    void TearDown() override
-    {
-        stopCurrentPlayer();
-        window().on_StopButton_clicked();
-        window().clean();
-        OpenFilesDialog::setChooser({});
-    }
-
-    MainWindow& window() { return sharedwindow::window(); }
-    Ui::MainWindow* ui() { return window().form(); }
-    QTreeWidget* list() { return ui()->treeWidget; }
-
     void addRows(const QStringList& names)
     {
         QStringList paths;
         for (const QString& name : names)
             paths << clipPath(name);
-        OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
-        window().on_actionOpen_triggered();
-        OpenFilesDialog::setChooser({});
+        addFiles(paths);
         ASSERT_EQ(list()->topLevelItemCount(), names.size());
         window().checkTimer();
         g_playbackFinished = 0;
@@ -196,7 +173,6 @@ protected:
             g_playerStopRequested = 1;
     }
 
-    QTemporaryDir m_out;
 };
 
 TEST_F(RealFiles, EveryShapePlaysToItsEndWithAMovingPictureAndTheLabelAtItsLength)

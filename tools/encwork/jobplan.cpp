@@ -192,19 +192,6 @@ std::string number(double value)
     return buffer;
 }
 
-std::string fixed(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    return buffer;
-}
-
-// ffmpeg takes "file:" names as plain files: no protocol, no option look-alike.
-std::string fileArg(const std::string& path)
-{
-    return "file:" + path;
-}
-
 const char* lookup(const std::vector<CodecChoice>& table, const std::string& name, bool& known)
 {
     for (const CodecChoice& c : table) {
@@ -643,6 +630,18 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
         a.insert(a.end(), {"-f", muxer});
     a.push_back(fileArg(c.output));
     return plan;
+}
+
+std::string fixed(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    return buffer;
+}
+
+std::string fileArg(const std::string& path)
+{
+    return "file:" + path;
 }
 
 }  // namespace encwork

@@ -64,4 +64,9 @@ const std::vector<ContainerChoice>& containers();
 // The muxer for an output path, by its extension; empty when unknown.
 std::string muxerFor(const std::string& outputPath, const std::string& videoEncoder);
 
+// Seconds as ffmpeg takes them on its command line, to the microsecond.
+std::string fixed(double value);
+// ffmpeg takes "file:" names as plain files: no protocol, no option look-alike.
+std::string fileArg(const std::string& path);
+
 }  // namespace encwork

@@ -1,5 +1,6 @@
 #include "mediacheck.h"
 
+#include "jobplan.h"
 #include "probetext.h"
 
 #include <algorithm>
@@ -15,18 +16,6 @@ namespace {
 constexpr double kSeekLead = 1.0;
 // Time stamps are printed to the microsecond.
 constexpr double kStampSlack = 0.001;
-
-std::string seconds(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    return buffer;
-}
-
-std::string fileArg(const std::string& path)
-{
-    return "file:" + path;
-}
 
 double number(const ProbeSection& section, const std::string& key, double fallback)
 {
@@ -55,8 +44,8 @@ Args keyFramePacketsArgs(const std::string& media, double at, double back)
 {
     // "+A%+B" counts A from the file's start and reads B seconds from there.
     const std::string interval = back < 0.0 || back >= at
-        ? "%+" + seconds(at + kStampSlack)
-        : "+" + seconds(at - back) + "%+" + seconds(back + kStampSlack);
+        ? "%+" + fixed(at + kStampSlack)
+        : "+" + fixed(at - back) + "%+" + fixed(back + kStampSlack);
     return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
             "-show_entries", "packet=pts_time,dts_time,flags:format=start_time", "-of", "default",
             fileArg(media)};
