@@ -8,6 +8,7 @@ extern "C" {
 
 #include "player/audiooutput.h"
 #include "player/packetfifo.h"
+#include "player/playerclock.h"
 #include "player/playerevents.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
@@ -19,6 +20,8 @@ extern "C" {
 namespace {
 
 constexpr int kIdleWaitMs = 10;
+// The longest a thread with nothing to do sleeps before it looks again by itself.
+constexpr int kRestingWaitMs = 100;
 constexpr int kReadRetryMs = 100;
 constexpr int kRefreshMs = 5;
 constexpr int kSpectrumRefreshMs = 20;
@@ -129,6 +132,15 @@ bool queuesFull(const PlayerState& player)
            (player.subtitle_packets.packet_count > kMaxQueuedPackets || player.subtitle_index < 0);
 }
 
+// Until a seek, a pause change or the stop gives the demux thread work again.
+void waitForChange(PlayerState& player)
+{
+    waitForPlayerChange(player, kRestingWaitMs, [&player] {
+        return player.shutting_down || player.seek_pending ||
+               player.is_paused != player.demux_seen_paused;
+    });
+}
+
 void readPackets(PlayerState& player)
 {
     AVFormatContext* input = player.format_ctx;
@@ -149,7 +161,11 @@ void readPackets(PlayerState& player)
             drainQueued = false;
         }
         if (queuesFull(player)) {
-            SDL_Delay(kIdleWaitMs);
+            // Nothing drains the queues while paused.
+            if (player.is_paused)
+                waitForChange(player);
+            else
+                SDL_Delay(kIdleWaitMs);
             continue;
         }
         // Only the demuxer knows when its packets end: the I/O layer reports its
@@ -169,7 +185,7 @@ void readPackets(PlayerState& player)
                     av_packet_unref(drain);
                 av_packet_free(&drain);
             }
-            SDL_Delay(kIdleWaitMs);
+            waitForChange(player);
             continue;
         }
         const int read = av_read_frame(input, packet);
@@ -320,6 +336,7 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
         break;
     case AVMEDIA_TYPE_VIDEO:
         abortPacketFifo(player.video_packets);
+        wakePlayerThreads(player);  // a paused decoder waits there
         SDL_mutexP(player.frame_lock);
         SDL_CondSignal(player.frame_wakeup);
         SDL_mutexV(player.frame_lock);
@@ -371,7 +388,13 @@ int refreshTicker(void* opaque)
                 player.refresh_pending = 0;
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
-        SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
+        // Paused, or paused by the end: no picture falls due and no position moves.
+        if (player.is_paused && player.frame_slot_count == 0)
+            waitForPlayerChange(player, kRestingWaitMs, [&player] {
+                return player.shutting_down || player.seek_pending || !player.is_paused;
+            });
+        else
+            SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
         // A closed sound's queue takes nothing more and counts as empty.
         const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
         if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,

@@ -1,5 +1,8 @@
 #include "player/playerclock.h"
 
+#include <chrono>
+#include <mutex>
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/time.h>
@@ -42,13 +45,16 @@ double referenceClock(const PlayerState& player)
 {
     if (soundLeads(player))
         return audioClock(player);
-    return player.video_av_stream ? videoClock(player) : audioClock(player);
+    // A closed sound without a picture still holds where it stopped.
+    return player.audio_av_stream && !player.video_av_stream ? audioClock(player)
+                                                             : videoClock(player);
 }
 
 void togglePlayerPause(PlayerState& player)
 {
     if (!player.is_paused) {
         player.is_paused = 1;
+        wakePlayerThreads(player);
         return;
     }
     // The decoding thread moves the schedule under this lock too.
@@ -63,6 +69,7 @@ void togglePlayerPause(PlayerState& player)
         player.shown_pts = player.shown_pts_drift + wallSeconds();
     player.shown_pts_drift = player.shown_pts - wallSeconds();
     player.is_paused = 0;
+    wakePlayerThreads(player);
 }
 
 void requestSeek(PlayerState& player, int64_t targetUs)
@@ -71,4 +78,17 @@ void requestSeek(PlayerState& player, int64_t targetUs)
         return;
     player.seek_target_us = targetUs;
     player.seek_pending = 1;
+    wakePlayerThreads(player);
+}
+
+void wakePlayerThreads(PlayerState& player)
+{
+    { std::lock_guard<std::mutex> hold(player.wake_lock); }
+    player.wake.notify_all();
+}
+
+void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready)
+{
+    std::unique_lock<std::mutex> hold(player.wake_lock);
+    player.wake.wait_for(hold, std::chrono::milliseconds(ms), ready);
 }

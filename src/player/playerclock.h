@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct PlayerState;
 
@@ -20,3 +21,9 @@ double referenceClock(const PlayerState& player);
 void togglePlayerPause(PlayerState& player);
 // Asks the demux thread to seek; a request made while one is pending is dropped.
 void requestSeek(PlayerState& player, int64_t targetUs);
+
+// Wakes the threads that wait in waitForPlayerChange; taken under their lock, so a
+// change made just before it is never missed.
+void wakePlayerThreads(PlayerState& player);
+// Waits at most ms milliseconds, or until woken with ready() true.
+void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready);

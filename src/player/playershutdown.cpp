@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "player/framedisplay.h"
+#include "player/playerclock.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 
@@ -21,6 +22,7 @@ void stopCurrentPlayer()
     if (!player)
         return;
     player->shutting_down = 1;
+    wakePlayerThreads(*player);
     // The demux thread closes every stream on its way out, which ends the decoding
     // threads and the audio device.
     SDL_WaitThread(player->demux_worker, nullptr);

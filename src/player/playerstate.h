@@ -6,6 +6,8 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <vector>
 
@@ -188,6 +190,11 @@ struct PlayerState
 
     // 1 while a FrameTick of this playback waits to be handled.
     std::atomic<int> refresh_pending{0};
+
+    // Threads with nothing to do while the playback is paused or over sleep here
+    // until a pause, a seek or the stop changes that.
+    std::mutex wake_lock;
+    std::condition_variable wake;
 };
 
 // SDL user events of the player; data1 is the record, data2 the playback's serial.

@@ -24,7 +24,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kPausePollMs = 10;
+// Longest sleep while paused; a resume or a stop wakes it at once.
+constexpr int kPausePollMs = 100;
 constexpr int kOverlayRetryMs = 10;
 // AV_NOPTS_VALUE read as an unsigned number: the next delay comes out negative and
 // falls back to the previous one.
@@ -272,7 +273,8 @@ int videoDecodeThread(void* opaque)
     bool running = true;
     while (running) {
         while (player.is_paused && !aborted(player))
-            SDL_Delay(kPausePollMs);
+            waitForPlayerChange(player, kPausePollMs,
+                                [&player] { return !player.is_paused || aborted(player); });
         if (popPacket(player.video_packets, &packet) < 0)
             break;
         if (isFlushPacket(packet)) {
