@@ -42,7 +42,9 @@ double referenceClock(const PlayerState& player)
 {
     if (soundLeads(player))
         return audioClock(player);
-    return player.video_av_stream ? videoClock(player) : audioClock(player);
+    // A closed sound without a picture still holds where it stopped.
+    return player.audio_av_stream && !player.video_av_stream ? audioClock(player)
+                                                             : videoClock(player);
 }
 
 void togglePlayerPause(PlayerState& player)
