@@ -42,7 +42,6 @@ constexpr char kWindowMode[] = "--window";
 constexpr char kPausedState[] = "paused";
 constexpr char kEndedState[] = "ended";
 constexpr char kReadyLine[] = "ready";
-constexpr char kWindowTitle[] = "Zelmo MTS Converter";
 
 // Long enough that a pause always comes before the end.
 constexpr int kPausedClipSeconds = 20;
@@ -189,7 +188,7 @@ int main(int argc, char** argv)
         stage.remove(product::kSettingsFile);
         testsupport::ProgramRun program(stage.path(), stage.path(),
                                         testsupport::uniqueInstanceKey());
-        if (!testsupport::waitForWindow(program.pid(), kWindowTitle, kStartTimeoutMs)) {
+        if (!testsupport::waitForWindow(program.pid(), product::kName, kStartTimeoutMs)) {
             std::fprintf(stderr, "the program showed no window\n");
             return 1;
         }
