@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -22,6 +24,9 @@ namespace {
 constexpr int kIdleWaitMs = 10;
 // The longest a thread with nothing to do sleeps before it looks again by itself.
 constexpr int kRestingWaitMs = 100;
+// The longest a playing preview goes without a tick: the position and the end are
+// looked at on ticks.
+constexpr int kLongestTickWaitMs = 40;
 constexpr int kReadRetryMs = 100;
 constexpr int kRefreshMs = 5;
 constexpr int kSpectrumRefreshMs = 20;
@@ -231,6 +236,27 @@ AVCodecContext*& decoderOf(PlayerState& player, AVMediaType type)
     }
 }
 
+// Until the next queued picture falls due, or until one is queued: a tick before
+// that would find nothing to show. Never longer than a step of the position.
+void waitForNextPicture(PlayerState& player)
+{
+    double due = -1;
+    SDL_mutexP(player.frame_lock);
+    if (player.frame_slot_count > 0)
+        due = player.frame_slots[player.frame_read].target_clock;
+    SDL_mutexV(player.frame_lock);
+    if (due >= 0) {
+        const double ms = (due - wallSeconds()) * 1000.0;
+        if (ms >= 1.0)
+            SDL_Delay(Uint32(std::min(ms, double(kLongestTickWaitMs))));
+        return;
+    }
+    waitForPlayerChange(player, kLongestTickWaitMs, [&player] {
+        return player.shutting_down || player.seek_pending || player.is_paused ||
+               player.frame_slot_count > 0;
+    });
+}
+
 }  // namespace
 
 int isPlayerAborting(void* opaque)
@@ -393,8 +419,10 @@ int refreshTicker(void* opaque)
             waitForPlayerChange(player, kRestingWaitMs, [&player] {
                 return player.shutting_down || player.seek_pending || !player.is_paused;
             });
-        else
+        else if (spectrum || !player.video_av_stream || player.refresh_pending)
             SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
+        else
+            waitForNextPicture(player);
         // A closed sound's queue takes nothing more and counts as empty.
         const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
         if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,

@@ -164,7 +164,7 @@ struct PlayerState
     // Picture ring and scaler.
     FrameSlot frame_slots[kFrameSlots];
     std::atomic<int> frame_slot_count{0};
-    int frame_read = 0;
+    std::atomic<int> frame_read{0};  // the refresh thread reads it too
     int frame_write = 0;
     SDL_mutex* frame_lock = nullptr;
     SDL_cond* frame_wakeup = nullptr;

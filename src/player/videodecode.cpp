@@ -219,9 +219,12 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
 
     slot.frame_pts = t;
     player.frame_write = (player.frame_write + 1) % kFrameSlots;
-    FrameLock hold(player);
-    computeTargetClock(player, slot);
-    player.frame_slot_count += 1;
+    {
+        FrameLock hold(player);
+        computeTargetClock(player, slot);
+        player.frame_slot_count += 1;
+    }
+    wakePlayerThreads(player);  // the refresh thread sleeps until a picture is queued
     return Step::Next;
 }
 
