@@ -39,6 +39,14 @@ QList<QWidget*> convertControls(const Ui::MainWindow& ui)
     };
 }
 
+// Previous at the first row and Next at the last have nowhere to go.
+bool stepBarred(const Ui::MainWindow& ui, const QWidget* control)
+{
+    const int row = ui.treeWidget->currentIndex().row();
+    return (control == ui.PreviousButton && row == 0)
+           || (control == ui.NextButton && row == ui.treeWidget->topLevelItemCount() - 1);
+}
+
 }  // namespace
 
 void MainWindow::setConvertControlsEnabled(bool enabled)
@@ -72,12 +80,11 @@ int MainWindow::lastCheckedRow() const
 
 void MainWindow::updatePrevNextButtons()
 {
-    const int count = ui->treeWidget->topLevelItemCount();
-    const int row = ui->treeWidget->currentIndex().row();
-    if (row == 0)
-        ui->PreviousButton->setEnabled(false);
-    if (row == count - 1)
-        ui->NextButton->setEnabled(false);
+    for (QWidget* button : {static_cast<QWidget*>(ui->PreviousButton),
+                            static_cast<QWidget*>(ui->NextButton)}) {
+        if (stepBarred(*ui, button))
+            button->setEnabled(false);
+    }
 }
 
 QStringList MainWindow::currentFileInfoList() const
@@ -402,12 +409,8 @@ void MainWindow::checkTimer()
     if (checked > 0) {
         // Previous and Next are switched on only where the current row allows them:
         // switched on and off again, they would be repainted at every tick.
-        const int current = list->currentIndex().row();
-        for (QWidget* control : convertControls(*ui)) {
-            const bool barred = (control == ui->PreviousButton && current == 0)
-                                || (control == ui->NextButton && current == rows - 1);
-            control->setEnabled(!barred);
-        }
+        for (QWidget* control : convertControls(*ui))
+            control->setEnabled(!stepBarred(*ui, control));
         ui->frameBackPic->setEnabled(true);
         ui->frameBackPic->hide();
     } else if (rows > 0) {

@@ -15,6 +15,7 @@ extern "C" {
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 #include "player/schedulerules.h"
+#include "player/streamrotation.h"
 #include "player/subtitledecode.h"
 #include "player/videodecode.h"
 #include "player/workerbox.h"
@@ -330,6 +331,7 @@ int openStreamDecoder(PlayerState& player, int streamIndex)
         player.video_decoder = decoder;
         player.video_index = streamIndex;
         player.video_av_stream = stream;
+        player.video_turn = streamRotation(stream);
         initPacketFifo(player.video_packets);
         player.video_worker = SDL_CreateThread(videoDecodeThread, &player);
         break;

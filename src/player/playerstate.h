@@ -154,6 +154,7 @@ struct PlayerState
     std::atomic<double> video_pts_clock{0};
     int video_index = -1;
     std::atomic<AVStream*> video_av_stream{nullptr};
+    int video_turn = 0;  // clockwise turn that shows the picture upright, set at open
     AVCodecContext* video_decoder = nullptr;
     PacketFifo video_packets;
     std::atomic<double> shown_pts{0};

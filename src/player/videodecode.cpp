@@ -249,7 +249,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
         return;
     }
     // A phone's portrait clip is stored lying on its side: shown and saved upright.
-    const int turn = streamRotation(player.video_av_stream.load());
+    const int turn = player.video_turn;
     if (turn == 0) {
         // Converted straight into the shown picture: a copy of a large picture
         // costs more than the paint's short wait for the lock.
