@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,7 +23,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kIdleWaitMs = 10;
 // The longest a thread with nothing to do sleeps before it looks again by itself.
 constexpr int kRestingWaitMs = 100;
 // The longest a playing preview goes without a tick: the position and the end are
@@ -147,6 +147,18 @@ void waitForChange(PlayerState& player)
     });
 }
 
+// Until a decoder takes a packet, or a seek, a pause change or the stop comes.
+void waitForRoom(PlayerState& player)
+{
+    std::unique_lock<std::mutex> hold(player.wake_lock);
+    player.demux_waits_for_room = 1;
+    player.room.wait_for(hold, std::chrono::milliseconds(kRestingWaitMs), [&player] {
+        return player.shutting_down || player.seek_pending ||
+               player.is_paused != player.demux_seen_paused || !queuesFull(player);
+    });
+    player.demux_waits_for_room = 0;
+}
+
 void readPackets(PlayerState& player)
 {
     AVFormatContext* input = player.format_ctx;
@@ -171,7 +183,7 @@ void readPackets(PlayerState& player)
             if (player.is_paused)
                 waitForChange(player);
             else
-                SDL_Delay(kIdleWaitMs);
+                waitForRoom(player);
             continue;
         }
         // Only the demuxer knows when its packets end: the I/O layer reports its
@@ -430,7 +442,8 @@ int refreshTicker(void* opaque)
         if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,
                                          player.input_ended)) {
             player.is_paused = 1;
-            g_playbackFinished = 1;
+            if (!g_playbackFinished.exchange(1))
+                wakePreviewLoop();
         } else {
             g_playbackFinished = 0;
         }

@@ -113,6 +113,8 @@ int popPacket(PacketFifo& queue, AVPacket** packet, bool stopAtEnd)
         SDL_CondWait(queue.not_empty, queue.lock);
     }
     SDL_mutexV(queue.lock);
+    if (result == 1 && queue.taken)
+        queue.taken();
     return result;
 }
 

@@ -85,6 +85,15 @@ void wakePlayerThreads(PlayerState& player)
 {
     { std::lock_guard<std::mutex> hold(player.wake_lock); }
     player.wake.notify_all();
+    player.room.notify_all();
+}
+
+void signalRoom(PlayerState& player)
+{
+    if (!player.demux_waits_for_room)
+        return;
+    { std::lock_guard<std::mutex> hold(player.wake_lock); }
+    player.room.notify_all();
 }
 
 void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready)

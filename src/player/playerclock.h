@@ -25,5 +25,7 @@ void requestSeek(PlayerState& player, int64_t targetUs);
 // Wakes the threads that wait in waitForPlayerChange; taken under their lock, so a
 // change made just before it is never missed.
 void wakePlayerThreads(PlayerState& player);
+// A packet left a queue: wakes the demux thread if it waits for room.
+void signalRoom(PlayerState& player);
 // Waits at most ms milliseconds, or until woken with ready() true.
 void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready);

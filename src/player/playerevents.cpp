@@ -1,16 +1,24 @@
 #include "player/playerevents.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <atomic>
 
 namespace {
 
-std::mutex g_wakeLock;
-std::condition_variable g_wake;
-bool g_eventPushed = false;
+std::atomic<bool> g_eventPushed{false};
 
 }  // namespace
+
+void wakePreviewLoop()
+{
+    g_eventPushed = true;
+    // The loop sleeps in the toolkit's own wait, which the toolkit's events end too.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread()))
+            dispatcher->wakeUp();
+}
 
 bool pushPlayerEvent(PlayerState& player, PlayerEvent type)
 {
@@ -20,17 +28,13 @@ bool pushPlayerEvent(PlayerState& player, PlayerEvent type)
     event.user.data1 = &player;
     event.user.data2 = reinterpret_cast<void*>(uintptr_t(player.serial));
     const bool pushed = SDL_PushEvent(&event) == 0;
-    {
-        std::lock_guard<std::mutex> hold(g_wakeLock);
-        g_eventPushed = true;
-    }
-    g_wake.notify_all();
+    wakePreviewLoop();
     return pushed;
 }
 
-void waitForPlayerEvent(int ms)
+void waitForPlayerEvent()
 {
-    std::unique_lock<std::mutex> hold(g_wakeLock);
-    g_wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_eventPushed; });
-    g_eventPushed = false;
+    if (g_eventPushed.exchange(false))
+        return;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

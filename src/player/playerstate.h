@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,8 @@ struct PacketFifo
     std::atomic<int> ended{0};
     SDL_mutex* lock = nullptr;  // none while the stream was never opened
     SDL_cond* not_empty = nullptr;
+    // Called by the consumer after it took a packet; set before any thread runs.
+    std::function<void()> taken;
 };
 
 // One decoded picture waiting for its time.
@@ -196,6 +199,10 @@ struct PlayerState
     // until a pause, a seek or the stop changes that.
     std::mutex wake_lock;
     std::condition_variable wake;
+    // The demux thread waits here, under wake_lock, while the queues are full;
+    // a taken packet wakes it only while it waits.
+    std::condition_variable room;
+    std::atomic<int> demux_waits_for_room{0};
 };
 
 // SDL user events of the player; data1 is the record, data2 the playback's serial.

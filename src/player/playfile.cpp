@@ -22,7 +22,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kLoopWaitMs = 10;
 constexpr int kBlankSettleMs = 10;
 constexpr int kResizeFlags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL | SDL_RESIZABLE;
 constexpr int kOptionHolderSide = 16;
@@ -203,7 +202,7 @@ void runPlayerLoop()
             served = true;
         }
         if (!served && loopGoesOn())
-            waitForPlayerEvent(kLoopWaitMs);
+            waitForPlayerEvent();
     }
 }
 
@@ -242,6 +241,8 @@ int MainWindow::playFile(const QString& path)
     player->frame_wakeup = SDL_CreateCond();
     player->subtitle_lock = SDL_CreateMutex();
     player->subtitle_wakeup = SDL_CreateCond();
+    for (PacketFifo* queue : {&player->audio_packets, &player->video_packets, &player->subtitle_packets})
+        queue->taken = [player] { signalRoom(*player); };
     if (g_sdlScreen) {
         player->view_width = g_sdlScreen->w;
         player->view_height = g_sdlScreen->h;
