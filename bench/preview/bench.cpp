@@ -6,9 +6,11 @@
 // sound when shown. Prints figures; never fails on them.
 // Run under an X server: xvfb-run -a ./preview_bench [pairs] [720p|mts|mp3 ...]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "mainwindow/sharedwindow.h"
@@ -27,6 +30,7 @@
 #include "player/playershutdown.h"
 #include "player/playerstate.h"
 #include "support/testsupport.h"
+#include "threadcpu.h"
 
 extern char** environ;
 
@@ -97,6 +101,7 @@ double childCpuSeconds(std::vector<std::string> args, const QString& clip)
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
@@ -127,6 +132,32 @@ double ourCpuSeconds(MainWindow& window, const QString& clip)
     stopCurrentPlayer();
     getrusage(RUSAGE_SELF, &after);
     return cpuSeconds(after) - cpuSeconds(before);
+}
+
+// Where our time goes, thread by thread, over the steady part of one more playback:
+// clip position 2 s to 18 s, past the start-up and short of the end.
+void printThreadBreakdown(MainWindow& window, const QString& clip)
+{
+    QList<bench::ThreadRun> from;
+    QList<bench::ThreadRun> to;
+    QElapsedTimer clock;
+    double seconds = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (from.isEmpty() && g_playPosition >= 2.0) {
+            from = bench::threadRuns(getpid());
+            clock.start();
+        } else if (!from.isEmpty() && to.isEmpty() && g_playPosition >= 18.0) {
+            to = bench::threadRuns(getpid());
+            seconds = clock.nsecsElapsed() / 1e9;
+        }
+    });
+    probe.start(100);
+    ourCpuSeconds(window, clip);
+    if (to.isEmpty())
+        return;
+    bench::printProcessUse("  ours, thread by thread, clip position 2 s to 18 s",
+                           bench::processUse(from, to, seconds), "none");
 }
 
 double median(std::vector<double> values)
@@ -213,6 +244,7 @@ void runClip(MainWindow& window, const Clip& clip, const QString& path, int pair
     if (clip.hasPicture && !g_avOffsets.empty())
         std::printf("  |A-V| at %zu shown pictures: mean %.1f ms, max %.1f ms, target mean <= 40 ms\n",
                     g_avOffsets.size(), 1000 * sum / g_avOffsets.size(), 1000 * worst);
+    printThreadBreakdown(window, path);
     std::fflush(stdout);
 }
 

@@ -33,6 +33,7 @@
 #include "mainwindow/windowaccess.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
+#include "player/playerstate.h"
 #include "player/previewrules.h"
 #include "pairedtiming.h"
 #include "residentmemory.h"
@@ -58,6 +59,8 @@ constexpr int kPlayWatchdogMs = 60000;
 constexpr double kDistinctTarget = 0.9;
 constexpr double kMeanPaintTargetMs = 5.0;
 constexpr double kRssGrowthTargetMb = 10.0;
+// The spectrum of a sound file draws one column a refresh tick, every 20 ms.
+constexpr double kSpectrumColumnsPerSecond = 50.0;
 
 constexpr int kSnapshotsPerFormat = 5;
 constexpr double kFirstSnapshotAt = 1.0;
@@ -396,6 +399,33 @@ std::vector<std::vector<double>> snapshotRun()
     return times;
 }
 
+// Columns of the spectrum drawn per second in the steady part of a sound file's
+// preview: the spectrum moves when this stays near one a refresh tick.
+double spectrumRun(const QString& sound)
+{
+    addRow(sound);
+    int lastColumn = -1;
+    int columns = 0;
+    Clock::time_point first{};
+    Clock::time_point last{};
+    playWith([&] {
+        const PlayerState* player = g_currentPlayer;
+        const double position = g_playPosition;
+        if (!player || position < kSteadyFrom || position > kSteadyTo)
+            return;
+        const int column = player->spectrum_column;
+        if (lastColumn >= 0 && column != lastColumn) {
+            if (columns == 0)
+                first = Clock::now();
+            ++columns;
+            last = Clock::now();
+        }
+        lastColumn = column;
+    });
+    const double seconds = msBetween(first, last) / 1000.0;
+    return columns > 1 && seconds > 0 ? (columns - 1) / seconds : 0;
+}
+
 void printRange(const char* what, const std::vector<double>& values, const char* unit,
                 const char* target)
 {
@@ -489,6 +519,26 @@ int main(int argc, char** argv)
                 bench::median(shares) >= kDistinctTarget ? "met" : "MISSED",
                 std::max(bench::median(means), bench::median(boxMeans)) <= kMeanPaintTargetMs ? "met" : "MISSED",
                 bench::median(growths) <= kRssGrowthTargetMb ? "met" : "MISSED");
+    std::fflush(stdout);
+
+    const QString sound = work.filePath("tone.mp3");
+    if (testsupport::runCommand(
+            "ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds), "-ac",
+             "2", "-c:a", "libmp3lame", "-b:a", "192k", sound},
+            nullptr, 300000) == 0) {
+        // Each column is drawn from the sound heard then, so a column per tick is a
+        // moving spectrum.
+        std::vector<double> rates;
+        for (int i = 0; i < runs; ++i)
+            rates.push_back(spectrumRun(sound));
+        std::printf("\n");
+        const std::string target =
+            QString(">= %1 (one per 20 ms tick)").arg(0.9 * kSpectrumColumnsPerSecond).toStdString();
+        printRange("spectrum columns drawn per second (mp3)", rates, "", target.c_str());
+        addRow(clip);
+    }
     std::fflush(stdout);
 
     std::printf("\nsnapshots: click on the capture button to a finished %dx%d file, %d per format\n",

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "platform/threadname.h"
 #include "player/audiooutput.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
@@ -279,6 +280,7 @@ int isPlayerAborting(void* opaque)
 
 int demuxThread(void* opaque)
 {
+    platform::nameThisThread("demux");
     auto& player = *static_cast<PlayerState*>(opaque);
     g_activePlayer = &player;
     const bool opened = openInput(player);
@@ -419,6 +421,7 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
 
 int refreshTicker(void* opaque)
 {
+    platform::nameThisThread("refresh");
     auto& player = *static_cast<PlayerState*>(opaque);
     while (!player.shutting_down) {
         if (player.refresh_pending == 0) {

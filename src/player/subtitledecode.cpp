@@ -1,5 +1,6 @@
 #include "player/subtitledecode.h"
 
+#include "platform/threadname.h"
 #include "player/framedisplay.h"
 #include "player/packetfifo.h"
 #include "player/playerstate.h"
@@ -58,6 +59,7 @@ void decodeInto(PlayerState& player, SubtitleSlot& slot, AVPacket* packet)
 
 int subtitleDecodeThread(void* opaque)
 {
+    platform::nameThisThread("subtitles");
     auto& player = *static_cast<PlayerState*>(opaque);
     for (;;) {
         while (player.is_paused && !aborted(player))

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/threadname.h"
 #include "player/convertbuffer.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
@@ -269,6 +270,7 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
 
 int videoDecodeThread(void* opaque)
 {
+    platform::nameThisThread("video decode");
     auto& player = *static_cast<PlayerState*>(opaque);
     AVCodecContext* decoder = player.video_decoder;
     AVFrame* frame = av_frame_alloc();
