@@ -250,6 +250,15 @@ AVCodecContext*& decoderOf(PlayerState& player, AVMediaType type)
     }
 }
 
+// Until the GUI thread has handled the tick sent last. A seek or the stop ends the
+// wait too; a pause does not, as a modal dialog may hold the tick for long.
+void waitForTickServed(PlayerState& player)
+{
+    waitForPlayerChange(player, kLongestTickWaitMs, [&player] {
+        return player.shutting_down || player.seek_pending || player.refresh_pending == 0;
+    });
+}
+
 // Until the next queued picture falls due, or until one is queued: a tick before
 // that would find nothing to show. Never longer than a step of the position.
 void waitForNextPicture(PlayerState& player)
@@ -388,6 +397,7 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
         break;
     case AVMEDIA_TYPE_SUBTITLE:
         abortPacketFifo(player.subtitle_packets);
+        wakePlayerThreads(player);  // a paused decoder waits there
         SDL_mutexP(player.subtitle_lock);
         player.subtitle_reset = 1;
         SDL_CondSignal(player.subtitle_wakeup);
@@ -424,22 +434,29 @@ int refreshTicker(void* opaque)
     platform::nameThisThread("refresh");
     auto& player = *static_cast<PlayerState*>(opaque);
     while (!player.shutting_down) {
+        bool pushed = false;
         if (player.refresh_pending == 0) {
             player.refresh_pending = 1;
-            // A full SDL queue: try again at the next turn.
-            if (!pushPlayerEvent(player, FrameTick))
+            pushed = pushPlayerEvent(player, FrameTick);
+            if (!pushed)
                 player.refresh_pending = 0;
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
         // Paused, or paused by the end: no picture falls due and no position moves.
-        if (player.is_paused && player.frame_slot_count == 0)
+        if (player.is_paused && player.frame_slot_count == 0) {
             waitForPlayerChange(player, kRestingWaitMs, [&player] {
                 return player.shutting_down || player.seek_pending || !player.is_paused;
             });
-        else if (spectrum || !player.video_av_stream || player.refresh_pending)
+        } else if (spectrum || !player.video_av_stream || (!pushed && player.refresh_pending == 0)) {
+            // The spectrum and the position of a sound move with time, not with pictures;
+            // a full SDL queue is tried again shortly.
             SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);
-        else
+        } else {
+            // The tick shows what is due; the next one is worth sending only once the
+            // next picture is.
+            waitForTickServed(player);
             waitForNextPicture(player);
+        }
         // A closed sound's queue takes nothing more and counts as empty.
         const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
         if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,

@@ -88,6 +88,13 @@ void wakePlayerThreads(PlayerState& player)
     player.room.notify_all();
 }
 
+void refreshTickServed(PlayerState& player)
+{
+    player.refresh_pending = 0;
+    { std::lock_guard<std::mutex> hold(player.wake_lock); }
+    player.wake.notify_all();
+}
+
 void signalRoom(PlayerState& player)
 {
     if (!player.demux_waits_for_room)

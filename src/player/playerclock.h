@@ -25,6 +25,9 @@ void requestSeek(PlayerState& player, int64_t targetUs);
 // Wakes the threads that wait in waitForPlayerChange; taken under their lock, so a
 // change made just before it is never missed.
 void wakePlayerThreads(PlayerState& player);
+// The GUI thread has handled the last refresh tick: the refresh thread may send the
+// next one.
+void refreshTickServed(PlayerState& player);
 // A packet left a queue: wakes the demux thread if it waits for room.
 void signalRoom(PlayerState& player);
 // Waits at most ms milliseconds, or until woken with ready() true.

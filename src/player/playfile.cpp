@@ -171,7 +171,7 @@ void dispatchEvent(const SDL_Event& event)
             break;
         if (PlayerState* player = eventPlayer(event)) {
             onRefreshTick(*player);
-            player->refresh_pending = 0;
+            refreshTickServed(*player);
         }
         break;
     case PlayerFailed:

@@ -3,12 +3,14 @@
 #include "platform/threadname.h"
 #include "player/framedisplay.h"
 #include "player/packetfifo.h"
+#include "player/playerclock.h"
 #include "player/playerstate.h"
 #include "player/subtitleblend.h"
 
 namespace {
 
-constexpr int kPausedPollMs = 10;
+// Longest sleep while paused; a resume or a stop wakes it at once.
+constexpr int kPausedPollMs = 100;
 constexpr int kBitmapSubtitle = 0;
 
 bool aborted(const PlayerState& player)
@@ -63,7 +65,8 @@ int subtitleDecodeThread(void* opaque)
     auto& player = *static_cast<PlayerState*>(opaque);
     for (;;) {
         while (player.is_paused && !aborted(player))
-            SDL_Delay(kPausedPollMs);
+            waitForPlayerChange(player, kPausedPollMs,
+                                [&player] { return !player.is_paused || aborted(player); });
         AVPacket* packet = nullptr;
         if (popPacket(player.subtitle_packets, &packet) < 0)
             break;
