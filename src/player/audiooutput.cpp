@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "platform/threadname.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
 #include "player/playerglobals.h"
@@ -246,6 +247,12 @@ void stopAudioOutput(PlayerState& player)
 void audioOutputCallback(void* opaque, uint8_t* stream, int len)
 {
     auto& player = *static_cast<PlayerState*>(opaque);
+    // SDL's thread would otherwise carry the name of the thread that opened the device.
+    thread_local bool named = false;
+    if (!named) {
+        platform::nameThisThread("sound");
+        named = true;
+    }
     g_audioCallbackTime = av_gettime();
     while (len > 0) {
         if (player.out_pos >= player.out_size) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -254,7 +255,7 @@ AVCodecContext*& decoderOf(PlayerState& player, AVMediaType type)
 // wait too; a pause does not, as a modal dialog may hold the tick for long.
 void waitForTickServed(PlayerState& player)
 {
-    waitForPlayerChange(player, kLongestTickWaitMs, [&player] {
+    waitForRefreshChange(player, kLongestTickWaitMs, [&player] {
         return player.shutting_down || player.seek_pending || player.refresh_pending == 0;
     });
 }
@@ -269,12 +270,14 @@ void waitForNextPicture(PlayerState& player)
         due = player.frame_slots[player.frame_read].target_clock;
     SDL_mutexV(player.frame_lock);
     if (due >= 0) {
+        // Rounded up: a tick a fraction of a millisecond early finds nothing due and
+        // would be sent again and again until the picture is.
         const double ms = (due - wallSeconds()) * 1000.0;
-        if (ms >= 1.0)
-            SDL_Delay(Uint32(std::min(ms, double(kLongestTickWaitMs))));
+        if (ms > 0)
+            SDL_Delay(Uint32(std::ceil(std::min(ms, double(kLongestTickWaitMs)))));
         return;
     }
-    waitForPlayerChange(player, kLongestTickWaitMs, [&player] {
+    waitForRefreshChange(player, kLongestTickWaitMs, [&player] {
         return player.shutting_down || player.seek_pending || player.is_paused ||
                player.frame_slot_count > 0;
     });
@@ -444,7 +447,7 @@ int refreshTicker(void* opaque)
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
         // Paused, or paused by the end: no picture falls due and no position moves.
         if (player.is_paused && player.frame_slot_count == 0) {
-            waitForPlayerChange(player, kRestingWaitMs, [&player] {
+            waitForRefreshChange(player, kRestingWaitMs, [&player] {
                 return player.shutting_down || player.seek_pending || !player.is_paused;
             });
         } else if (spectrum || !player.video_av_stream || (!pushed && player.refresh_pending == 0)) {

@@ -86,13 +86,19 @@ void wakePlayerThreads(PlayerState& player)
     { std::lock_guard<std::mutex> hold(player.wake_lock); }
     player.wake.notify_all();
     player.room.notify_all();
+    player.tick.notify_all();
+}
+
+void wakeRefreshThread(PlayerState& player)
+{
+    { std::lock_guard<std::mutex> hold(player.wake_lock); }
+    player.tick.notify_all();
 }
 
 void refreshTickServed(PlayerState& player)
 {
     player.refresh_pending = 0;
-    { std::lock_guard<std::mutex> hold(player.wake_lock); }
-    player.wake.notify_all();
+    wakeRefreshThread(player);
 }
 
 void signalRoom(PlayerState& player)
@@ -107,4 +113,10 @@ void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()
 {
     std::unique_lock<std::mutex> hold(player.wake_lock);
     player.wake.wait_for(hold, std::chrono::milliseconds(ms), ready);
+}
+
+void waitForRefreshChange(PlayerState& player, int ms, const std::function<bool()>& ready)
+{
+    std::unique_lock<std::mutex> hold(player.wake_lock);
+    player.tick.wait_for(hold, std::chrono::milliseconds(ms), ready);
 }

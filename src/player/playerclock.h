@@ -22,9 +22,12 @@ void togglePlayerPause(PlayerState& player);
 // Asks the demux thread to seek; a request made while one is pending is dropped.
 void requestSeek(PlayerState& player, int64_t targetUs);
 
-// Wakes the threads that wait in waitForPlayerChange; taken under their lock, so a
-// change made just before it is never missed.
+// Wakes every thread that waits for a pause, seek or stop (waitForPlayerChange,
+// waitForRefreshChange, the demux thread's wait for room); taken under their lock,
+// so a change made just before it is never missed.
 void wakePlayerThreads(PlayerState& player);
+// Wakes the refresh thread alone: a picture was queued or a tick handled.
+void wakeRefreshThread(PlayerState& player);
 // The GUI thread has handled the last refresh tick: the refresh thread may send the
 // next one.
 void refreshTickServed(PlayerState& player);
@@ -32,3 +35,5 @@ void refreshTickServed(PlayerState& player);
 void signalRoom(PlayerState& player);
 // Waits at most ms milliseconds, or until woken with ready() true.
 void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready);
+// The same for the refresh thread, which is also woken by wakeRefreshThread.
+void waitForRefreshChange(PlayerState& player, int ms, const std::function<bool()>& ready);

@@ -202,6 +202,8 @@ struct PlayerState
     // The demux thread waits here, under wake_lock, while the queues are full;
     // a taken packet wakes it only while it waits.
     std::condition_variable room;
+    // The refresh thread waits here for a queued picture or a handled tick.
+    std::condition_variable tick;
     std::atomic<int> demux_waits_for_room{0};
 };
 

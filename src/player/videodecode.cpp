@@ -225,7 +225,7 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
         computeTargetClock(player, slot);
         player.frame_slot_count += 1;
     }
-    wakePlayerThreads(player);  // the refresh thread sleeps until a picture is queued
+    wakeRefreshThread(player);  // it sleeps until a picture is queued
     return Step::Next;
 }
 
