@@ -437,11 +437,11 @@ int refreshTicker(void* opaque)
     platform::nameThisThread("refresh");
     auto& player = *static_cast<PlayerState*>(opaque);
     while (!player.shutting_down) {
-        bool pushed = false;
+        bool pushFailed = false;
         if (player.refresh_pending == 0) {
             player.refresh_pending = 1;
-            pushed = pushPlayerEvent(player, FrameTick);
-            if (!pushed)
+            pushFailed = !pushPlayerEvent(player, FrameTick);
+            if (pushFailed)
                 player.refresh_pending = 0;
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
@@ -450,7 +450,7 @@ int refreshTicker(void* opaque)
             waitForRefreshChange(player, kRestingWaitMs, [&player] {
                 return player.shutting_down || player.seek_pending || !player.is_paused;
             });
-        } else if (spectrum || !player.video_av_stream || (!pushed && player.refresh_pending == 0)) {
+        } else if (spectrum || !player.video_av_stream || pushFailed) {
             // The spectrum and the position of a sound move with time, not with pictures;
             // a full SDL queue is tried again shortly.
             SDL_Delay(spectrum ? kSpectrumRefreshMs : kRefreshMs);

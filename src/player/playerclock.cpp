@@ -1,6 +1,7 @@
 #include "player/playerclock.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
 
 extern "C" {
@@ -81,18 +82,26 @@ void requestSeek(PlayerState& player, int64_t targetUs)
     wakePlayerThreads(player);
 }
 
-void wakePlayerThreads(PlayerState& player)
+namespace {
+
+// Taken under the waiters' lock, so a change made just before it is never missed.
+void notifyWaiters(PlayerState& player, std::initializer_list<std::condition_variable*> waiters)
 {
     { std::lock_guard<std::mutex> hold(player.wake_lock); }
-    player.wake.notify_all();
-    player.room.notify_all();
-    player.tick.notify_all();
+    for (std::condition_variable* waiter : waiters)
+        waiter->notify_all();
+}
+
+}  // namespace
+
+void wakePlayerThreads(PlayerState& player)
+{
+    notifyWaiters(player, {&player.wake, &player.room, &player.tick});
 }
 
 void wakeRefreshThread(PlayerState& player)
 {
-    { std::lock_guard<std::mutex> hold(player.wake_lock); }
-    player.tick.notify_all();
+    notifyWaiters(player, {&player.tick});
 }
 
 void refreshTickServed(PlayerState& player)
@@ -103,10 +112,8 @@ void refreshTickServed(PlayerState& player)
 
 void signalRoom(PlayerState& player)
 {
-    if (!player.demux_waits_for_room)
-        return;
-    { std::lock_guard<std::mutex> hold(player.wake_lock); }
-    player.room.notify_all();
+    if (player.demux_waits_for_room)
+        notifyWaiters(player, {&player.room});
 }
 
 void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready)
