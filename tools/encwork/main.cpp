@@ -6,6 +6,7 @@
 #include "jobplan.h"
 #include "mediacheck.h"
 #include "outputfile.h"
+#include "streamcheck.h"
 
 #include <cerrno>
 #include <climits>
@@ -227,16 +228,6 @@ double keyFrameSeek(const std::string& media, double seconds)
     return -1.0;
 }
 
-// Why the finished file cannot count as the job's result; empty when it can.
-std::string lackingStreams(const encwork::JobPlan& plan, const std::string& written)
-{
-    const std::string picture = plan.pictureSource.empty()
-        ? std::string() : listing(encwork::streamListArgs(plan.pictureSource));
-    const std::string sound = plan.soundSource == plan.pictureSource
-        ? picture : listing(encwork::streamListArgs(plan.soundSource));
-    return encwork::missingStreams(picture, sound, listing(encwork::packetCountArgs(written)));
-}
-
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
@@ -279,6 +270,9 @@ int runJob(const encwork::Args& classic)
         return fail("cannot start ffmpeg");
     }
     g_child = pid;
+    // Started while the forwarded signals are blocked, so the reader never takes them.
+    encwork::StreamCheck streams;
+    streams.readSources(plan.pictureSource, plan.soundSource);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     encwork::OutputTranslator translator(report);
@@ -298,8 +292,7 @@ int runJob(const encwork::Args& classic)
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
     if (succeeded && output.isFile()) {
-        // ffmpeg ends well also when a seek left nothing of a stream to encode.
-        moveFailure = lackingStreams(plan, output.writePath());
+        moveFailure = streams.lacking(output.writePath());
         succeeded = moveFailure.empty();
     }
     if (!succeeded || !output.commit(moveFailure))

@@ -23,15 +23,6 @@ double number(const ProbeSection& section, const std::string& key, double fallba
     return text.empty() ? fallback : std::atof(text.c_str());
 }
 
-bool holds(const ProbeText& listing, bool (*kind)(const ProbeSection&), bool counted)
-{
-    for (const ProbeSection& stream : listing.streams) {
-        if (kind(stream) && (!counted || std::atoll(probeValue(stream, "nb_read_packets").c_str()) > 0))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 const std::vector<double>& keyFrameLookBacks()
@@ -67,36 +58,6 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
         found = std::max(0.0, dts - start - kSeekLead);
     }
     return found;
-}
-
-Args streamListArgs(const std::string& media)
-{
-    return {"ffprobe", "-v", "error", "-show_entries",
-            "stream=codec_type:stream_disposition=attached_pic", "-of", "default", fileArg(media)};
-}
-
-Args packetCountArgs(const std::string& media)
-{
-    return {"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-            "stream=codec_type,nb_read_packets:stream_disposition=attached_pic", "-of", "default",
-            fileArg(media)};
-}
-
-std::string missingStreams(const std::string& pictureSource, const std::string& soundSource,
-                           const std::string& outputCounts)
-{
-    const ProbeText output = readProbeText(outputCounts);
-    const bool wantsPicture = holds(readProbeText(pictureSource), isPictureStream, false);
-    const bool wantsSound = holds(readProbeText(soundSource), isSoundStream, false);
-    const bool lacksPicture = wantsPicture && !holds(output, isPictureStream, true);
-    const bool lacksSound = wantsSound && !holds(output, isSoundStream, true);
-    if (lacksPicture && lacksSound)
-        return "the converted file holds neither picture nor sound, though the input has both";
-    if (lacksPicture)
-        return "the converted file holds no picture, though the input has one";
-    if (lacksSound)
-        return "the converted file holds no sound, though the input has some";
-    return {};
 }
 
 }  // namespace encwork

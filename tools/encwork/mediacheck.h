@@ -24,14 +24,4 @@ Args keyFramePacketsArgs(const std::string& media, double seconds, double back);
 // the last key frame at or before seconds; negative when the listing holds none.
 double seekBeforeKeyFrame(const std::string& listing, double seconds);
 
-// ffprobe's arguments that list a file's streams, and that count their packets.
-Args streamListArgs(const std::string& media);
-Args packetCountArgs(const std::string& media);
-
-// What the finished file lacks of what the job keeps: empty when its picture and sound
-// are there wherever the sources had them. Each listing is ffprobe's text; an empty
-// source listing stands for a kind of stream the job does not keep.
-std::string missingStreams(const std::string& pictureSource, const std::string& soundSource,
-                           const std::string& outputCounts);
-
 }  // namespace encwork
