@@ -21,12 +21,15 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     QTemporaryDir dir;
     const QString both = dir.filePath("both.mkv"), sound = dir.filePath("sound.mka"),
                   picture = dir.filePath("picture.mkv"), covered = dir.filePath("covered.mp3"),
-                  text = dir.filePath("text.mp4"), headerOnly = dir.filePath("empty.mkv");
+                  text = dir.filePath("text.mp4"), headerOnly = dir.filePath("empty.mkv"),
+                  stream = dir.filePath("dvd.mpg");
     const QStringList testsrc = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1"};
     const QStringList sine = {"-f", "lavfi", "-i", "sine=duration=1"};
     ASSERT_TRUE(make(testsrc + sine + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, both));
     ASSERT_TRUE(make(sine + QStringList{"-c:a", "mp2"}, sound));
     ASSERT_TRUE(make(testsrc + QStringList{"-c:v", "mpeg4"}, picture));
+    // A program stream has no header: its streams show only once packets are read.
+    ASSERT_TRUE(make(testsrc + sine + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}, stream));
     // An MP3 with its cover: the cover is no picture the output has to keep.
     ASSERT_TRUE(make(sine + testsrc + QStringList{"-map", "0", "-map", "1", "-frames:v", "1", "-c:v",
                      "png", "-disposition:v", "attached_pic", "-c:a", "libmp3lame"}, covered));
@@ -46,6 +49,8 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
         {"both kept", both, both, both, ""},
         {"picture lost", both, both, sound, "holds no picture"},
         {"sound lost", both, both, picture, "holds no sound"},
+        {"picture of a program stream lost", stream, stream, sound, "holds no picture"},
+        {"program stream kept", both, both, stream, ""},
         {"streams without packets", both, both, headerOnly, "holds neither picture nor sound"},
         {"unreadable result", both, both, text, "holds neither picture nor sound"},
         {"picture left out on purpose", {}, both, sound, ""},

@@ -8,7 +8,10 @@ extern "C" {
 
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace encwork {
 
@@ -83,8 +86,10 @@ StreamKinds sourceKinds(const Libav& av, const std::string& path)
     AVFormatContext* context = nullptr;
     if (av.openInput(&context, ("file:" + path).c_str(), nullptr, nullptr) < 0)
         return kinds;
-    // Containers without a header (program streams) show their streams only when read.
-    av.findStreamInfo(context, nullptr);
+    // Containers without a header (transport and program streams) show their streams
+    // only when read.
+    if (context->nb_streams == 0 || (context->ctx_flags & AVFMTCTX_NOHEADER))
+        av.findStreamInfo(context, nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i)
         add(context->streams[i], kinds);
     av.closeInput(&context);
@@ -136,7 +141,11 @@ void StreamCheck::readSources(const std::string& pictureSource, const std::strin
     m_pictureSource = pictureSource;
     m_soundSource = soundSource;
     try {
-        m_reader = std::thread([this] { readSourcesNow(); });
+        m_reader = std::thread([this] {
+            // ffmpeg's own threads come first while they keep every core busy.
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+            readSourcesNow();
+        });
     } catch (const std::system_error&) {
         // Read them when the job is done instead.
     }
