@@ -92,6 +92,13 @@ void notifyWaiters(PlayerState& player, std::initializer_list<std::condition_var
         waiter->notify_all();
 }
 
+void waitOn(PlayerState& player, std::condition_variable& waiter, int ms,
+            const std::function<bool()>& ready)
+{
+    std::unique_lock<std::mutex> hold(player.wake_lock);
+    waiter.wait_for(hold, std::chrono::milliseconds(ms), ready);
+}
+
 }  // namespace
 
 void wakePlayerThreads(PlayerState& player)
@@ -118,12 +125,10 @@ void signalRoom(PlayerState& player)
 
 void waitForPlayerChange(PlayerState& player, int ms, const std::function<bool()>& ready)
 {
-    std::unique_lock<std::mutex> hold(player.wake_lock);
-    player.wake.wait_for(hold, std::chrono::milliseconds(ms), ready);
+    waitOn(player, player.wake, ms, ready);
 }
 
 void waitForRefreshChange(PlayerState& player, int ms, const std::function<bool()>& ready)
 {
-    std::unique_lock<std::mutex> hold(player.wake_lock);
-    player.tick.wait_for(hold, std::chrono::milliseconds(ms), ready);
+    waitOn(player, player.tick, ms, ready);
 }

@@ -7,7 +7,6 @@ extern "C" {
 }
 
 #include <dlfcn.h>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -39,30 +38,30 @@ bool find(void* library, const char* name, Function& function)
 
 // Null when the library cannot be loaded; the check then lets every job pass, as it
 // would with a source it cannot read.
+const Libav* loadLibav()
+{
+    // dlsym on this handle also searches libavcodec and libavutil, which it depends on.
+    void* library = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                           RTLD_LAZY | RTLD_LOCAL);
+    static Libav calls;
+    if (!library || !find(library, "avformat_open_input", calls.openInput)
+        || !find(library, "avformat_find_stream_info", calls.findStreamInfo)
+        || !find(library, "avformat_close_input", calls.closeInput)
+        || !find(library, "av_read_frame", calls.readFrame)
+        || !find(library, "av_packet_alloc", calls.packetAlloc)
+        || !find(library, "av_packet_unref", calls.packetUnref)
+        || !find(library, "av_packet_free", calls.packetFree)
+        || !find(library, "av_log_set_level", calls.logSetLevel))
+        return nullptr;
+    // Whatever libav says would land among ffmpeg's messages the converter reads.
+    calls.logSetLevel(AV_LOG_QUIET);
+    return &calls;
+}
+
 const Libav* libav()
 {
-    static std::once_flag once;
-    static Libav calls;
-    static bool loaded = false;
-    std::call_once(once, [] {
-        // dlsym on this handle also searches libavcodec and libavutil, which it depends on.
-        void* library = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                               RTLD_LAZY | RTLD_LOCAL);
-        if (!library)
-            return;
-        loaded = find(library, "avformat_open_input", calls.openInput)
-            && find(library, "avformat_find_stream_info", calls.findStreamInfo)
-            && find(library, "avformat_close_input", calls.closeInput)
-            && find(library, "av_read_frame", calls.readFrame)
-            && find(library, "av_packet_alloc", calls.packetAlloc)
-            && find(library, "av_packet_unref", calls.packetUnref)
-            && find(library, "av_packet_free", calls.packetFree)
-            && find(library, "av_log_set_level", calls.logSetLevel);
-        // Whatever libav says would land among ffmpeg's messages the converter reads.
-        if (loaded)
-            calls.logSetLevel(AV_LOG_QUIET);
-    });
-    return loaded ? &calls : nullptr;
+    static const Libav* const calls = loadLibav();
+    return calls;
 }
 
 void add(const AVStream* stream, StreamKinds& kinds)
@@ -170,10 +169,10 @@ std::string StreamCheck::lacking(const std::string& written)
         m_reader.join();
     else if (!m_read)
         readSourcesNow();
-    const Libav* av = libav();
-    if (!av || !m_read)
+    // Sources are read only once libav has loaded.
+    if (!m_read)
         return {};
-    return missingStreams(m_wanted, keptKinds(*av, written, m_wanted));
+    return missingStreams(m_wanted, keptKinds(*libav(), written, m_wanted));
 }
 
 }  // namespace encwork
