@@ -112,6 +112,10 @@ bool openInput(PlayerState& player)
 
 void carryOutSeek(PlayerState& player)
 {
+    // In this order: whoever saw the queues emptied below sees the count moved,
+    // and whoever saw the count unmoved reads input_ended cleared.
+    player.input_ended = 0;
+    ++player.seeks_begun;
     const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, player.seek_target_us,
                                           INT64_MAX, 0);
     if (sought < 0) {
@@ -125,7 +129,6 @@ void carryOutSeek(PlayerState& player)
             pushPacket(*queue, &g_flushPacket);
         }
     }
-    player.input_ended = 0;
     player.seek_pending = 0;
 }
 
@@ -432,6 +435,24 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
     }
 }
 
+namespace {
+
+// Everything read was played. A seek that began meanwhile emptied the queues
+// before the demux thread refilled them, which is no end.
+bool inputPlayedOut(const PlayerState& player)
+{
+    // Read in this order, against carryOutSeek's order of writing.
+    const unsigned seeks = player.seeks_begun;
+    const bool ended = player.input_ended;
+    // A closed sound's queue takes nothing more and counts as empty.
+    const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
+    const int videoBytes = player.video_packets.byte_size;
+    return schedulerules::playbackEnded(audioBytes, videoBytes, ended) &&
+           player.seeks_begun == seeks;
+}
+
+}  // namespace
+
 int refreshTicker(void* opaque)
 {
     platform::nameThisThread("refresh");
@@ -460,10 +481,7 @@ int refreshTicker(void* opaque)
             waitForTickServed(player);
             waitForNextPicture(player);
         }
-        // A closed sound's queue takes nothing more and counts as empty.
-        const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
-        if (schedulerules::playbackEnded(audioBytes, player.video_packets.byte_size,
-                                         player.input_ended)) {
+        if (inputPlayedOut(player)) {
             player.is_paused = 1;
             if (!g_playbackFinished.exchange(1))
                 wakePreviewLoop();

@@ -93,6 +93,9 @@ struct PlayerState
     // Raised by the demux thread once it met the end of the input or an I/O error;
     // a seek clears it.
     std::atomic<int> input_ended{0};
+    // Counted as a seek begins, before it empties the queues: whoever reads the
+    // queues and input_ended together can tell a half-done seek from the end.
+    std::atomic<unsigned> seeks_begun{0};
 
     AVFormatContext* format_ctx = nullptr;
     // What the window's controls read of the opened input; format_ctx itself belongs
