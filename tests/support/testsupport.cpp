@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -101,14 +102,27 @@ QString uniqueInstanceKey()
 
 namespace {
 
-// Window ids of pid whose name is exactly title.
+// Window ids of pid whose name is exactly title. A search that meets another test's
+// window as it is destroyed dies of an X error, whose message would read as ids: it
+// is asked again.
 QStringList windowsOf(qint64 pid, const QString& title)
 {
-    QString out;
-    runCommand("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                           "^" + QRegularExpression::escape(title) + "$"},
-               &out, 10000);
-    return out.split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression windowId(QStringLiteral("^\\d+$"));
+    constexpr int kSearches = 20;
+    for (int search = 0; search < kSearches; ++search) {
+        QString out;
+        runCommand("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                               "--name", "^" + QRegularExpression::escape(title) + "$"},
+                   &out, 10000);
+        QStringList ids = out.split('\n', Qt::SkipEmptyParts);
+        for (QString& id : ids)
+            id = id.trimmed();
+        if (std::all_of(ids.cbegin(), ids.cend(),
+                        [](const QString& id) { return windowId.match(id).hasMatch(); }))
+            return ids;
+        QThread::msleep(20);
+    }
+    return {};
 }
 
 }  // namespace
@@ -144,7 +158,7 @@ bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key, int 
             continue;
         }
         emptySearches = 0;
-        const QString id = ids.last().trimmed();
+        const QString id = ids.last();
         runCommand("xdotool", {"windowfocus", "--sync", id}, nullptr, 3000);
         pressed = runCommand("xdotool", {"key", key}, nullptr, 3000) == 0 || pressed;
         QThread::msleep(300);

@@ -60,7 +60,8 @@ QString uniqueInstanceKey();
 // X11 top-level windows of a process, by title; polls until found or timeout.
 bool waitForWindow(qint64 pid, const QString& title, int timeoutMs);
 // Presses a key in the window of that title belonging to pid (xdotool) until
-// the window is gone; false when it never went.
+// the window is gone; false when it never went. The key goes through the keyboard
+// focus, so a test that uses it must run alone on its display.
 bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key,
                       int timeoutMs = 10000);
 
