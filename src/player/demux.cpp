@@ -112,8 +112,9 @@ bool openInput(PlayerState& player)
 
 void carryOutSeek(PlayerState& player)
 {
-    // In this order: whoever saw the queues emptied below sees the count moved,
-    // and whoever saw the count unmoved reads input_ended cleared.
+    // Cleared, then counted, then emptied: a reader of the count, the flag and the
+    // queues in turn that finds the count unchanged afterwards never pairs an old
+    // end with queues this seek emptied.
     player.input_ended = 0;
     ++player.seeks_begun;
     const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, player.seek_target_us,
