@@ -287,6 +287,20 @@ void waitForNextPicture(PlayerState& player)
     });
 }
 
+// Everything read was played. A seek that began meanwhile emptied the queues
+// before the demux thread refilled them, which is no end.
+bool inputPlayedOut(const PlayerState& player)
+{
+    // Read in this order, against carryOutSeek's order of writing.
+    const unsigned seeks = player.seeks_begun;
+    const bool ended = player.input_ended;
+    // A closed sound's queue takes nothing more and counts as empty.
+    const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
+    const int videoBytes = player.video_packets.byte_size;
+    return schedulerules::playbackEnded(audioBytes, videoBytes, ended) &&
+           player.seeks_begun == seeks;
+}
+
 }  // namespace
 
 int isPlayerAborting(void* opaque)
@@ -435,24 +449,6 @@ void closeStreamDecoder(PlayerState& player, int streamIndex)
         break;
     }
 }
-
-namespace {
-
-// Everything read was played. A seek that began meanwhile emptied the queues
-// before the demux thread refilled them, which is no end.
-bool inputPlayedOut(const PlayerState& player)
-{
-    // Read in this order, against carryOutSeek's order of writing.
-    const unsigned seeks = player.seeks_begun;
-    const bool ended = player.input_ended;
-    // A closed sound's queue takes nothing more and counts as empty.
-    const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
-    const int videoBytes = player.video_packets.byte_size;
-    return schedulerules::playbackEnded(audioBytes, videoBytes, ended) &&
-           player.seeks_begun == seeks;
-}
-
-}  // namespace
 
 int refreshTicker(void* opaque)
 {
