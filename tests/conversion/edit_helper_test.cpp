@@ -175,7 +175,7 @@ TEST_F(EditHelper, TheTrimPageShowsThePicturesAtBothPoints)
     dialog.reject();
 }
 
-// Makes a clip with Debian's ffmpeg from its own arguments.
+// Writes a clip with Debian's ffmpeg; args end with the clip's path.
 bool ffmpegClip(const QStringList& args)
 {
     return testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"}
@@ -192,7 +192,8 @@ QList<QImage> ffmpegPictures(const QString& clip, double from, int count)
                                        "-fps_mode", "passthrough", dir.filePath("%d.png")});
     QList<QImage> pictures;
     for (int i = 1; i <= count; ++i)
-        pictures << QImage(dir.filePath(QString("%1.png").arg(i))).convertToFormat(QImage::Format_RGB32);
+        pictures << QImage(dir.filePath(QString("%1.png").arg(i)))
+                        .convertToFormat(QImage::Format_RGB32);
     return pictures;
 }
 
@@ -205,7 +206,8 @@ TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
         return QStringList{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25",
                            "-f", "lavfi", "-i", "sine", "-t", "8"};
     };
-    const QStringList oneKeyFrame = {"-c:v", "libx264", "-bf", "3", "-g", "1000", "-keyint_min", "1000"};
+    const QStringList oneKeyFrame = {"-c:v", "libx264", "-bf", "3",
+                                     "-g", "1000", "-keyint_min", "1000"};
     const QStringList cameraSound = {"-c:a", "ac3", "-ac", "6", "-f", "mpegts"};
     const QString camera = s_dir->filePath("camera.MTS");
     const struct
@@ -223,7 +225,8 @@ TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
          source("320x240") + QStringList{"-s", "321x241", "-pix_fmt", "yuv444p"} + oneKeyFrame
              + cameraSound},
         {"one key frame, no reordering", s_dir->filePath("plain.MTS"),
-         source("320x240") + QStringList{"-c:v", "libx264", "-bf", "0", "-g", "1000"} + cameraSound},
+         source("320x240") + QStringList{"-c:v", "libx264", "-bf", "0", "-g", "1000"}
+             + cameraSound},
     };
     constexpr double kFrame = 1.0 / 25;
     for (const auto& c : cases) {
@@ -240,7 +243,8 @@ TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
             // Our colour conversion differs a little from ffmpeg's; the picture before or
             // after differs clearly more.
             const bool first = t < kFrame;
-            const QList<QImage> around = ffmpegPictures(c.file, first ? t : t - kFrame, first ? 2 : 3);
+            const QList<QImage> around =
+                ffmpegPictures(c.file, first ? t : t - kFrame, first ? 2 : 3);
             const double own = testsupport::meanGreyDifference(shown, around[first ? 0 : 1]);
             double nearest = testsupport::meanGreyDifference(shown, around.last());
             if (!first)
@@ -248,7 +252,8 @@ TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
             EXPECT_LT(own, nearest / 2) << own << " against " << nearest;
         }
         // The window's crop and both trim pictures.
-        EditDialog dialog(request(args(c.file, {"0", "0", "0", "0", "0", "0", "0", "3", "7"}, "1")));
+        EditDialog dialog(
+            request(args(c.file, {"0", "0", "0", "0", "0", "0", "0", "3", "7"}, "1")));
         EXPECT_TRUE(dialog.hasPreview());
         for (const char* name : {"cropPreview", "trimStartPreview"})
             EXPECT_FALSE(field<QLabel>(dialog, name)->pixmap().isNull()) << name;

@@ -136,7 +136,8 @@ PreviewFrame FrameReader::frameAt(double seconds, const QSize& bounds)
 
 bool FrameReader::seekTo(double seconds)
 {
-    const int64_t target = m_startTs + int64_t(seconds / av_q2d(m_format->streams[m_stream]->time_base));
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    const int64_t target = m_startTs + int64_t(seconds / base);
     if (av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(m_video);
@@ -147,7 +148,8 @@ void FrameReader::seekToFileStart()
 {
     // A search by decoding times, which come before the pictures' own when pictures are
     // reordered, lands past the first key frame when it is asked for the first picture's time.
-    const int64_t before = m_startTs - int64_t(kReorderSpan / av_q2d(m_format->streams[m_stream]->time_base));
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    const int64_t before = m_startTs - int64_t(kReorderSpan / base);
     if (av_seek_frame(m_format, m_stream, before, AVSEEK_FLAG_BACKWARD) < 0
         && av_seek_frame(m_format, m_stream, m_startTs, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
