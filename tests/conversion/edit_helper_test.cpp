@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "editargs.h"
 #include "editdialog.h"
 #include "support/testsupport.h"
@@ -172,26 +175,91 @@ TEST_F(EditHelper, TheTrimPageShowsThePicturesAtBothPoints)
     dialog.reject();
 }
 
-// A camera clip's only key frame is at its start: wherever a seek lands, the picture shown
-// is the one at the time chosen.
-TEST_F(EditHelper, ACameraClipShowsThePictureAtTheChosenTime)
+// Writes a clip with Debian's ffmpeg; args end with the clip's path.
+bool ffmpegClip(const QStringList& args)
 {
+    return testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"}
+                                                 << args) == 0;
+}
+
+// count pictures of a clip in a row as ffmpeg decodes them, from its -ss picture for from on.
+QList<QImage> ffmpegPictures(const QString& clip, double from, int count)
+{
+    QTemporaryDir dir;
+    // Passed through as decoded: ffmpeg would otherwise repeat the first picture back to from.
+    testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", clip, "-ss",
+                                       QString::number(from), "-frames:v", QString::number(count),
+                                       "-fps_mode", "passthrough", dir.filePath("%d.png")});
+    QList<QImage> pictures;
+    for (int i = 1; i <= count; ++i)
+        pictures << QImage(dir.filePath(QString("%1.png").arg(i)))
+                        .convertToFormat(QImage::Format_RGB32);
+    return pictures;
+}
+
+// Wherever a seek lands, the picture shown is the one that ffmpeg's -ss gives for the time
+// chosen: camera clips whose only key frame is their first and whose pictures are reordered,
+// their copy in MP4, a clip with a key frame every second and one with an odd size.
+TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
+{
+    const auto source = [](const QString& size) {
+        return QStringList{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25",
+                           "-f", "lavfi", "-i", "sine", "-t", "8"};
+    };
+    const QStringList oneKeyFrame = {"-c:v", "libx264", "-bf", "3",
+                                     "-g", "1000", "-keyint_min", "1000"};
+    const QStringList cameraSound = {"-c:a", "ac3", "-ac", "6", "-f", "mpegts"};
     const QString camera = s_dir->filePath("camera.MTS");
-    ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::CameraTs, camera, 6));
-    FrameReader reader(camera);
-    ASSERT_TRUE(reader.isOpen());
-    for (double t : {2.0, 4.5, 0.0, 3.0}) {
-        SCOPED_TRACE(t);
-        const QImage shown = renderFrame(reader.frameAt(t, QSize(320, 240)), 1, 0, 1)
-                                 .convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(shown.isNull());
-        const double own = testsupport::meanGreyDifference(shown, testsupport::pictureAt(camera, t));
-        const double other = testsupport::meanGreyDifference(shown, testsupport::pictureAt(camera, t + 0.4));
-        EXPECT_LT(own, other / 2) << own << " against " << other;
+    const struct
+    {
+        const char* name;
+        QString file;
+        QStringList make;  // what ffmpeg writes it with
+    } cases[] = {
+        {"camera MTS, one key frame, reordered pictures", camera,
+         source("1920x1080") + oneKeyFrame + cameraSound},
+        {"the same stream in MP4", s_dir->filePath("camera.mp4"), {"-i", camera, "-c", "copy"}},
+        {"a key frame every second", s_dir->filePath("keyed.MTS"),
+         source("640x360") + QStringList{"-c:v", "libx264", "-bf", "3", "-g", "25"} + cameraSound},
+        {"odd size", s_dir->filePath("odd.MTS"),
+         source("320x240") + QStringList{"-s", "321x241", "-pix_fmt", "yuv444p"} + oneKeyFrame
+             + cameraSound},
+        {"one key frame, no reordering", s_dir->filePath("plain.MTS"),
+         source("320x240") + QStringList{"-c:v", "libx264", "-bf", "0", "-g", "1000"}
+             + cameraSound},
+    };
+    constexpr double kFrame = 1.0 / 25;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ffmpegClip(QStringList(c.make) << c.file));
+        FrameReader reader(c.file);
+        ASSERT_TRUE(reader.isOpen());
+        // Forward from the start, then back.
+        for (double t : {0.0, 7.5, 3.5}) {
+            SCOPED_TRACE(t);
+            const QImage shown = renderFrame(reader.frameAt(t, reader.sourceSize()), 1, 0, 1)
+                                     .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(shown.isNull());
+            // Our colour conversion differs a little from ffmpeg's; the picture before or
+            // after differs clearly more.
+            const bool first = t < kFrame;
+            const QList<QImage> around =
+                ffmpegPictures(c.file, first ? t : t - kFrame, first ? 2 : 3);
+            const double own = testsupport::meanGreyDifference(shown, around[first ? 0 : 1]);
+            double nearest = testsupport::meanGreyDifference(shown, around.last());
+            if (!first)
+                nearest = std::min(nearest, testsupport::meanGreyDifference(shown, around[0]));
+            EXPECT_LT(own, nearest / 2) << own << " against " << nearest;
+        }
+        // The window's crop and both trim pictures.
+        EditDialog dialog(
+            request(args(c.file, {"0", "0", "0", "0", "0", "0", "0", "3", "7"}, "1")));
+        EXPECT_TRUE(dialog.hasPreview());
+        for (const char* name : {"cropPreview", "trimStartPreview"})
+            EXPECT_FALSE(field<QLabel>(dialog, name)->pixmap().isNull()) << name;
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] { return !field<QLabel>(dialog, "trimEndPreview")->pixmap().isNull(); }, 20000));
     }
-    EditDialog dialog(request(args(camera, {"0", "0", "0", "0", "0", "0", "0", "2", "4"}, "1")));
-    EXPECT_TRUE(dialog.hasPreview());
-    EXPECT_FALSE(field<QLabel>(dialog, "trimStartPreview")->pixmap().isNull());
 }
 
 TEST_F(EditHelper, AnUndecodableFileShowsNoPreviewAndStillEdits)

@@ -21,9 +21,12 @@ namespace {
 constexpr double kFirstStepBack = 1.0;
 // The first picture after a seek may stand this far past the time and still be its picture.
 constexpr double kSamePicture = 0.02;
-// How far past the time packets are read before a seek counts as missed: more than a
-// decoder holds back.
-constexpr double kGiveUp = 2.0;
+// A picture is decoded less than this before its own time, however far pictures are
+// reordered: pictures further back are only decoded when later ones refer to them.
+constexpr double kReorderSpan = 1.0;
+// How long one picture may take; a file with far-apart key frames then shows the latest
+// picture reached before the time.
+constexpr int kReadingBudgetMs = 8000;
 
 // The planes turned clockwise by quarter turns.
 PreviewFrame turned(const PreviewFrame& stored, int clockwise)
@@ -87,6 +90,11 @@ FrameReader::FrameReader(const QString& path)
     m_packet = av_packet_alloc();
     // Sizes and pictures are the picture as shown: a phone's portrait clip is stored on its side.
     m_turn = streamRotation(stream);
+    // Times count from the file's start, as ffmpeg's -ss does: the sound may begin first.
+    if (m_format->start_time != AV_NOPTS_VALUE)
+        m_startTs = av_rescale_q(m_format->start_time, AV_TIME_BASE_Q, stream->time_base);
+    else if (stream->start_time != AV_NOPTS_VALUE)
+        m_startTs = stream->start_time;
     m_sourceSize = QSize(stream->codecpar->width, stream->codecpar->height);
     if (displayrotation::swapsSides(m_turn))
         m_sourceSize.transpose();
@@ -110,72 +118,135 @@ PreviewFrame FrameReader::frameAt(double seconds, const QSize& bounds)
 {
     if (!isOpen())
         return {};
-    // A seek may land behind the key frame that the picture needs (files without an index
-    // are searched by time stamps), and then nothing or only a later picture decodes. The
-    // reader steps back further each time until the picture's own is reached.
+    // A seek may land behind the key frame that the picture needs: files without an index
+    // are searched by time stamps, and a camera may write a key frame only now and then.
+    // The reader steps back further each time, down to the file's start.
+    const QDeadlineTimer deadline(kReadingBudgetMs);
     for (double back = 0;; back = back > 0 ? back * 2 : kFirstStepBack) {
-        const bool fromFileStart = back >= seconds;
-        seekTo(fromFileStart ? 0 : seconds - back);
-        const Reached reached = decodeUntil(seconds, !fromFileStart);
+        const bool fromFileStart = back >= seconds || !seekTo(seconds - back);
+        if (fromFileStart)
+            seekToFileStart();
+        const Reached reached = decodeUntil(seconds, fromFileStart, deadline);
         if (reached == Reached::Time || (fromFileStart && reached == Reached::Later))
             return scaled(bounds);
-        if (fromFileStart)
+        if (fromFileStart || reached == Reached::OutOfTime)
             return {};
     }
 }
 
-void FrameReader::seekTo(double seconds)
+bool FrameReader::seekTo(double seconds)
 {
-    const AVStream* stream = m_format->streams[m_stream];
-    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const int64_t target = start + int64_t(seconds / av_q2d(stream->time_base));
-    if (seconds <= 0 || av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    const int64_t target = m_startTs + int64_t(seconds / base);
+    if (av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_video);
+    return true;
+}
+
+void FrameReader::seekToFileStart()
+{
+    // A search by decoding times, which come before the pictures' own when pictures are
+    // reordered, lands past the first key frame when it is asked for the first picture's time.
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    const int64_t before = m_startTs - int64_t(kReorderSpan / base);
+    if (av_seek_frame(m_format, m_stream, before, AVSEEK_FLAG_BACKWARD) < 0
+        && av_seek_frame(m_format, m_stream, m_startTs, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers(m_video);
 }
 
-FrameReader::Reached FrameReader::decodeUntil(double seconds, bool mayGiveUp)
+FrameReader::Reached FrameReader::decodeUntil(double seconds, bool fromFileStart,
+                                              const QDeadlineTimer& deadline)
 {
-    const AVStream* stream = m_format->streams[m_stream];
-    const double base = av_q2d(stream->time_base);
-    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    bool haveFrame = false;  // the latest picture, kept when the file ends before seconds
-    bool draining = false;
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    const auto timeOf = [&](int64_t ts) { return (ts - m_startTs) * base; };
+    // After a seek the decoder starts at a key frame: what comes before it cannot be decoded
+    // right. At the file's start it takes everything, as a player does.
+    bool keyed = fromFileStart;
+    bool haveFrame = false;  // a picture before the time, kept when the file ends first
     for (;;) {
-        if (!draining) {
-            const int read = av_read_frame(m_format, m_packet);
-            if (read < 0) {
-                draining = true;
-                avcodec_send_packet(m_video, nullptr);
-            } else {
-                const bool ours = m_packet->stream_index == m_stream;
-                if (ours)
-                    avcodec_send_packet(m_video, m_packet);
-                const int64_t sent = ours ? m_packet->pts : AV_NOPTS_VALUE;
+        if (deadline.hasExpired())
+            return haveFrame ? Reached::Time : Reached::OutOfTime;
+        const int read = av_read_frame(m_format, m_packet);
+        if (read < 0)
+            return keyed ? drain(seconds, haveFrame, deadline) : Reached::Missed;
+        if (m_packet->stream_index != m_stream) {
+            av_packet_unref(m_packet);
+            continue;
+        }
+        const int64_t pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+        if (!keyed) {
+            if (!(m_packet->flags & AV_PKT_FLAG_KEY)) {
+                // Packets come in decoding order: a key frame after one past the time is later too.
+                const bool past = dts != AV_NOPTS_VALUE && timeOf(dts) > seconds;
                 av_packet_unref(m_packet);
-                // Well past the time and still no picture: the seek missed its key frame.
-                if (mayGiveUp && !haveFrame && sent != AV_NOPTS_VALUE && (sent - start) * base > seconds + kGiveUp)
-                    return Reached::Nothing;
+                if (past)
+                    return Reached::Missed;
+                continue;
+            }
+            keyed = true;
+            if (pts != AV_NOPTS_VALUE && timeOf(pts) > seconds + kSamePicture) {
+                av_packet_unref(m_packet);
+                return Reached::Missed;
             }
         }
-        for (;;) {
-            // Received aside: a call that gets nothing clears the frame it is given.
-            const int got = avcodec_receive_frame(m_video, m_received);
-            if (got == AVERROR(EAGAIN))
-                break;
-            if (got == AVERROR_EOF || got < 0)
-                return haveFrame ? Reached::Time : Reached::Nothing;
-            av_frame_unref(m_frame);
-            av_frame_move_ref(m_frame, m_received);
-            const int64_t pts = m_frame->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE)
-                return Reached::Time;
-            // A tenth of a frame of slack: rounded time bases land just below the mark.
-            const double at = (pts - start) * base;
-            if (at >= seconds - 0.001)
-                return haveFrame || at < seconds + kSamePicture ? Reached::Time : Reached::Later;
-            haveFrame = true;
-        }
+        m_video->skip_frame = dts != AV_NOPTS_VALUE && timeOf(dts) < seconds - kReorderSpan
+                                  ? AVDISCARD_NONREF
+                                  : AVDISCARD_DEFAULT;
+        const Reached reached = sendPacket(seconds, haveFrame);
+        av_packet_unref(m_packet);
+        if (reached != Reached::More)
+            return reached;
+    }
+}
+
+FrameReader::Reached FrameReader::sendPacket(double seconds, bool& haveFrame)
+{
+    // A decoder that holds pictures back takes the packet once they are received.
+    if (avcodec_send_packet(m_video, m_packet) != AVERROR(EAGAIN))
+        return receiveFrames(seconds, haveFrame);
+    const Reached reached = receiveFrames(seconds, haveFrame);
+    if (reached != Reached::More)
+        return reached;
+    avcodec_send_packet(m_video, m_packet);
+    return receiveFrames(seconds, haveFrame);
+}
+
+FrameReader::Reached FrameReader::drain(double seconds, bool& haveFrame,
+                                        const QDeadlineTimer& deadline)
+{
+    avcodec_send_packet(m_video, nullptr);
+    for (;;) {
+        const Reached reached = receiveFrames(seconds, haveFrame);
+        if (reached != Reached::More)
+            return reached;
+        if (deadline.hasExpired())
+            return haveFrame ? Reached::Time : Reached::OutOfTime;
+    }
+}
+
+FrameReader::Reached FrameReader::receiveFrames(double seconds, bool& haveFrame)
+{
+    const double base = av_q2d(m_format->streams[m_stream]->time_base);
+    for (;;) {
+        // Received aside: a call that gets nothing clears the frame it is given.
+        const int got = avcodec_receive_frame(m_video, m_received);
+        if (got == AVERROR_EOF)
+            return haveFrame ? Reached::Time : Reached::Missed;
+        if (got < 0)
+            return Reached::More;  // wants packets, or could not decode one: the next may
+        av_frame_unref(m_frame);
+        av_frame_move_ref(m_frame, m_received);
+        const int64_t pts = m_frame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            return Reached::Time;
+        // A tenth of a frame of slack: rounded time bases land just below the mark.
+        const double at = (pts - m_startTs) * base;
+        if (at >= seconds - 0.001)
+            return haveFrame || at < seconds + kSamePicture ? Reached::Time : Reached::Later;
+        haveFrame = true;
     }
 }
 

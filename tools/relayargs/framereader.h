@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <cstdint>
 
 #include "player/convertbuffer.h"
 
@@ -38,16 +41,22 @@ public:
     QSize sourceSize() const { return m_sourceSize; }  // as shown, upright
     double lengthSeconds() const { return m_length; }  // 0 when unknown
 
-    // The first picture at or after seconds, upright, scaled to fit bounds; null on failure.
+    // The first picture at or after seconds from the file's start, as ffmpeg's -ss picks it,
+    // upright and scaled to fit bounds; null on failure. A file that would take longer than
+    // the reading time gives the latest picture before it that it reached.
     PreviewFrame frameAt(double seconds, const QSize& bounds);
 
 private:
-    // What decoding after a seek reached: the time asked for (or the file's end after some
-    // picture), only pictures later than it, or no picture at all. mayGiveUp ends the
-    // reading once it is well past the time without a picture.
-    enum class Reached { Time, Later, Nothing };
-    void seekTo(double seconds);
-    Reached decodeUntil(double seconds, bool mayGiveUp);
+    // What decoding after a seek reached: the time asked for (or the latest picture before
+    // it, at the file's end or when time ran out), only pictures later than it, no key frame
+    // at or before it, the end of the reading time without any picture, or nothing yet.
+    enum class Reached { Time, Later, Missed, OutOfTime, More };
+    bool seekTo(double seconds);
+    void seekToFileStart();
+    Reached decodeUntil(double seconds, bool fromFileStart, const QDeadlineTimer& deadline);
+    Reached sendPacket(double seconds, bool& haveFrame);
+    Reached drain(double seconds, bool& haveFrame, const QDeadlineTimer& deadline);
+    Reached receiveFrames(double seconds, bool& haveFrame);
     PreviewFrame scaled(const QSize& bounds);
 
     AVFormatContext* m_format = nullptr;
@@ -58,6 +67,7 @@ private:
     SwsContext* m_scaler = nullptr;
     ConvertBuffer m_scaled;  // what m_scaler writes, copied into the PreviewFrame
     int m_stream = -1;
+    int64_t m_startTs = 0;  // the file's time 0 in the stream's time base
     int m_turn = 0;  // clockwise, that shows the picture upright
     QSize m_sourceSize;
     double m_length = 0;
