@@ -1,7 +1,6 @@
 #include "profiles/settingdialog.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include "profiles/catalogue.h"

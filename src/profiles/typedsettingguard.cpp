@@ -14,8 +14,8 @@ constexpr int kNoteGap = 4;
 }  // namespace
 
 TypedSettingGuard::TypedSettingGuard(QComboBox* combo, TypedSettings::Field field,
-                                     const QComboBox* codec)
-    : QObject(combo), m_combo(combo), m_field(field), m_codec(codec),
+                                     const QComboBox* codecCombo)
+    : QObject(combo), m_combo(combo), m_field(field), m_codec(codecCombo),
       m_note(new QLabel(combo->window()))
 {
     m_note->setObjectName(combo->objectName() + QLatin1String("Note"));
@@ -58,7 +58,7 @@ bool TypedSettingGuard::commit()
     }
     int index = m_combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0) {
-        if (!TypedSettings::accepts(m_field, text, m_codec ? m_codec->currentText() : QString())) {
+        if (!TypedSettings::accepts(m_field, text, codec())) {
             refuse();
             return false;
         }
@@ -76,9 +76,22 @@ bool TypedSettingGuard::commit()
 bool TypedSettingGuard::confirm()
 {
     const bool unanswered = m_refusedUnanswered;
-    const bool taken = commit();
+    bool taken = commit();
     m_refusedUnanswered = false;
+    // A size taken earlier may not suit a codec chosen since. Texts that are no size
+    // at all ("Auto") are the list's own and stand for the source.
+    const QString text = m_combo->currentText();
+    if (taken && m_codec && TypedSettings::accepts(m_field, text)
+        && !TypedSettings::accepts(m_field, text, codec())) {
+        showNote();
+        taken = false;
+    }
     return taken && !unanswered;
+}
+
+QString TypedSettingGuard::codec() const
+{
+    return m_codec ? m_codec->currentText() : QString();
 }
 
 void TypedSettingGuard::refuse()
@@ -91,7 +104,7 @@ void TypedSettingGuard::refuse()
 void TypedSettingGuard::showNote()
 {
     QWidget* host = m_note->parentWidget();
-    m_note->setText(TypedSettings::rangeNote(m_field, m_codec ? m_codec->currentText() : QString()));
+    m_note->setText(TypedSettings::rangeNote(m_field, codec()));
     m_note->adjustSize();
     QPoint at = m_combo->mapTo(host, QPoint(m_combo->width() + kNoteGap, 0));
     // Kept inside the window; where the right side is too narrow it covers the field's end.

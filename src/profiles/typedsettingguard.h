@@ -17,9 +17,9 @@ class TypedSettingGuard : public QObject
     Q_OBJECT
 
 public:
-    // codec: the video codec combo whose choice bounds a frame size; may be null.
+    // codecCombo: the video codec combo whose choice bounds a frame size; may be null.
     TypedSettingGuard(QComboBox* combo, TypedSettings::Field field,
-                      const QComboBox* codec = nullptr);
+                      const QComboBox* codecCombo = nullptr);
 
     // Takes the field's text as the user's choice: an item's text selects that item;
     // a typed value the field allows selects its item, added at the end where the list
@@ -28,7 +28,8 @@ public:
     bool commit();
     // For a window's OK: commit, and false also when the field refused a value since
     // the last call and nothing was typed since, so that the click that took the focus
-    // from a refused value does not close the window over its note.
+    // from a refused value does not close the window over its note, or when the size
+    // in the field does not suit the codec chosen since (the note then says why).
     bool confirm();
     const QLabel* note() const { return m_note; }
 
@@ -36,6 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString codec() const;
     void refuse();
     void showNote();
 

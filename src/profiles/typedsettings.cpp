@@ -83,9 +83,12 @@ QString rangeNote(Field field, const QString& videoCodec)
             const QString last = sizes.takeLast();
             return QStringLiteral("%1 only: %2 or %3").arg(videoCodec, sizes.join(", "), last);
         }
-        // The largest even size within range.
+        // Up to the largest even size within range.
         return QStringLiteral("Even sizes from %1x%2 to %3x%4")
-            .arg(kMinWidth).arg(kMinHeight).arg(range.maxWidth / 2 * 2).arg(range.maxHeight / 2 * 2);
+            .arg(kMinWidth)
+            .arg(kMinHeight)
+            .arg(range.maxWidth / 2 * 2)
+            .arg(range.maxHeight / 2 * 2);
     }
     case Field::VideoBitrate:
         return QStringLiteral("From %1 to %2 kbps").arg(kMinVideoKbps).arg(kMaxVideoKbps);

@@ -241,6 +241,24 @@ TEST_F(TypedEntry, ACustomValueIsShownWhereverTheRowIsOpenedAgain)
     EXPECT_EQ(ui()->VBitrate->currentText(), "2222");
 }
 
+// The size a row shows is the size of the file its job writes.
+TEST_F(TypedEntry, TheConvertedFileHasTheTypedSize)
+{
+    tree()->topLevelItem(1)->setCheckState(CheckColumn, Qt::Unchecked);
+    ASSERT_TRUE(makeActive(&window()));
+    typeInto(ui()->VSize, "322x242", Ending::Return);
+    ASSERT_EQ(row()->data(OriginalColumn, OutputSizeRole).toString(), "322x242");
+    const QString output = args().last();
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return MainWindowInspector{window()}.processMode() != 2; }, 120000));
+    QString probe;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=width,height", "-of", "csv=p=0", output},
+                            &probe);
+    EXPECT_EQ(probe.trimmed(), "322,242");
+}
+
 // A codec's own limits come on top of the range, and the note says them.
 TEST_F(TypedEntry, TheNoteFollowsTheVideoCodec)
 {
@@ -267,6 +285,14 @@ TEST_F(TypedEntry, TheNoteFollowsTheVideoCodec)
             EXPECT_TRUE(note->isVisible()) << c.codec;
             EXPECT_EQ(note->text(), c.note);
         }
+        // A size taken for one codec is checked again on OK against the codec chosen since.
+        typeInto(size, "1000x562", Ending::Return);
+        ASSERT_EQ(size->currentText(), "1000x562");
+        codec->setCurrentIndex(codec->findText("H.263"));
+        QTest::mouseClick(d->form()->pushButtonOk, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), "H.263 only: 128x96, 176x144, 352x288, 704x576 or 1408x1152");
         d->form()->pushButtonCancel->click();
     }));
     EXPECT_EQ(args(), before);
