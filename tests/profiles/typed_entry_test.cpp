@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fonts.h"
+#include "app/product.h"
+#include "app/startup.h"
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
@@ -302,6 +306,11 @@ TEST_F(TypedEntry, TheNoteFollowsTheVideoCodec)
 // them whole while the closed box stays where the window's layout puts it.
 TEST(ComboPopups, ListsOpenAsWideAsTheirLongestEntry)
 {
+    // As the program starts: its fonts and its skin, whose style opens a combo's list
+    // no wider than the box by itself.
+    ASSERT_TRUE(QDir::setCurrent(sharedwindow::stage().path()));
+    fonts::mapDesignedFonts();
+    ASSERT_TRUE(setSkin(qApp, product::kStyleSheetFile));
     MainWindow& window = theWindow();
     window.show();
     settingDialog dialog;
@@ -310,7 +319,7 @@ TEST(ComboPopups, ListsOpenAsWideAsTheirLongestEntry)
     combos += dialog.findChildren<QComboBox*>();
     const auto checkAll = [&](const char* when) {
         for (QComboBox* combo : combos) {
-            if (combo->count() == 0 || !combo->isVisible() || !combo->isEnabled())
+            if (combo->count() == 0 || !combo->isVisible())
                 continue;
             const QRect closed = combo->geometry();
             combo->showPopup();
