@@ -85,6 +85,18 @@ QString inputPath(const QStringList& args)
     return at < 0 ? QString() : args.at(at + 1);
 }
 
+QString frameSize(const QStringList& args)
+{
+    const int at = optionIndex(args, kSize);
+    return at < 0 ? QString() : args.at(at + 1);
+}
+
+QString videoBitrate(const QStringList& args)
+{
+    const int at = optionIndex(args, kVideoBitrate);
+    return at < 0 ? QString() : args.at(at + 1);
+}
+
 QString channelCount(const QString& channelText)
 {
     if (channelText == QLatin1String("Mono"))

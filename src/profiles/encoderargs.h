@@ -33,6 +33,9 @@ void setOption(QStringList& args, const QString& word, const QString& value);
 bool removeOption(QStringList& args, const QString& word);
 // The element after "-i", or empty.
 QString inputPath(const QStringList& args);
+// The values after "-s" and "-b", or empty.
+QString frameSize(const QStringList& args);
+QString videoBitrate(const QStringList& args);
 
 // "Mono" 1, "Stereo" 2, "5.1" 6; empty for any other text.
 QString channelCount(const QString& channelText);

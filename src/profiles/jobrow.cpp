@@ -221,6 +221,9 @@ void applyFrameSize(QTreeWidgetItem& row, const SettingCombos& combos, int index
     QStringList args = encoderArgs(row);
     EncoderArgs::applyFrameSize(args, choice, source);
     setArgs(row, args);
+    // A typed size is an item of the combo now; the row's list must name it too, or the
+    // row shows an empty field when it is selected again.
+    row.setData(NameColumn, VSizeItemsRole, itemsOf(combos.vsize));
     setFact(row, OutputSizeRole, EncoderArgs::outputSize(choice, source));
 }
 
@@ -262,6 +265,7 @@ void applyVideoBitrate(QTreeWidgetItem& row, const SettingCombos& combos)
     QStringList args = encoderArgs(row);
     EncoderArgs::applyVideoBitrate(args, text);
     setArgs(row, args);
+    row.setData(NameColumn, VBitrateItemsRole, itemsOf(combos.vbitrate));  // as for the size
     setFact(row, OutputVideoBitrateRole,
             EncoderArgs::outputVideoBitrate(text, fact(row, SourceBitrateRole)));
     writeSizeEstimate(row);

@@ -13,6 +13,7 @@
 #include "profiles/avsscript.h"
 #include "profiles/catalogue.h"
 #include "profiles/codectables.h"
+#include "profiles/combopopup.h"
 #include "profiles/jobrow.h"
 #include "profiles/outputinfo.h"
 #include "profiles/outputname.h"
@@ -53,12 +54,15 @@ QTreeWidgetItem* MainWindow::currentRow() const
 void MainWindow::initDeviceCombo()
 {
     ui->ProfileDevice->addItems(ProfileCatalogue::categoryNames());
+    // The boxes are narrower than many format and codec names: their lists open wide.
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        fitPopupToItems(combo);
 }
 
 void MainWindow::guardTypedSettings()
 {
     // Each guard belongs to its combo.
-    new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize);
+    new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize, ui->Vcodec);
     new TypedSettingGuard(ui->VBitrate, TypedSettings::Field::VideoBitrate);
 }
 
@@ -276,13 +280,15 @@ void MainWindow::applySettingChoices(const QStringList& stored, const QStringLis
         QComboBox* combo;
         Apply apply;
         const QComboBox* typedIn = nullptr;  // editable in the dialog: may hold a typed text
-        const char* option = nullptr;
+        QString (*jobValue)(const QStringList&) = nullptr;
     } steps[JobRow::SettingEntryCount] = {
         {c.device, byText(&MainWindow::on_ProfileDevice_activated)},
         {c.format, byIndex(&MainWindow::on_ProfileDetails_activated)},
         {c.vcodec, byIndex(&MainWindow::on_Vcodec_activated)},
-        {c.vsize, byIndex(&MainWindow::on_VSize_activated), dialog->VSize, "-s"},
-        {c.vbitrate, byText(&MainWindow::on_VBitrate_activated), dialog->VBitrate, "-b"},
+        {c.vsize, byIndex(&MainWindow::on_VSize_activated), dialog->VSize,
+         &EncoderArgs::frameSize},
+        {c.vbitrate, byText(&MainWindow::on_VBitrate_activated), dialog->VBitrate,
+         &EncoderArgs::videoBitrate},
         {c.vframeRate, byIndex(&MainWindow::on_VframeRate_activated)},
         {c.vaspect, byText(&MainWindow::on_Vaspect_activated)},
         {c.acodec, byIndex(&MainWindow::on_Acodec_activated)},
@@ -303,10 +309,8 @@ void MainWindow::applySettingChoices(const QStringList& stored, const QStringLis
             if (!step.typedIn)
                 continue;
             QString typed = step.typedIn->currentText();
-            if (typed.isEmpty()) {
-                const int at = EncoderArgs::optionIndex(argsBefore, QLatin1String(step.option));
-                typed = at < 0 ? QString() : argsBefore.value(at + 1);
-            }
+            if (typed.isEmpty())
+                typed = step.jobValue(argsBefore);
             if (typed.isEmpty())
                 continue;
             index = step.combo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive);

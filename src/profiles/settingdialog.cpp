@@ -1,13 +1,11 @@
 #include "profiles/settingdialog.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QTreeWidgetItem>
 
 #include "profiles/catalogue.h"
 #include "profiles/codectables.h"
+#include "profiles/combopopup.h"
 #include "profiles/profiledocument.h"
 #include "profiles/typedsettingguard.h"
 #include "ui_settingdialog.h"
@@ -15,10 +13,6 @@
 namespace {
 
 const char kSkinPicture[] = "skins/default/settingsback.png";
-
-// What may be typed as a size ("640x480") and as a bitrate ("1500" or "1500K").
-const char kTypedSize[] = "\\d+x\\d+";
-const char kTypedBitrate[] = "\\d+K?";
 
 // Every combo of the dialog wears the skin's combo pictures.
 const char kComboStyleSheet[] =
@@ -103,12 +97,6 @@ const char kComboStyleSheet[] =
     "\tmargin-left:-4px;\n"
     "}";
 
-void acceptOnly(QComboBox* combo, const char* pattern)
-{
-    combo->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QLatin1String(pattern)), combo));
-}
-
 }  // namespace
 
 settingDialog::settingDialog(QWidget* parent)
@@ -122,11 +110,11 @@ settingDialog::settingDialog(QWidget* parent)
     for (QComboBox* combo :
          {combos.device, combos.format, combos.vcodec, combos.vsize, combos.vbitrate,
           combos.vframeRate, combos.vaspect, combos.acodec, combos.asampleRate, combos.abitrate,
-          combos.achannels})
+          combos.achannels}) {
         combo->setStyleSheet(QLatin1String(kComboStyleSheet));
-    acceptOnly(ui->VSize, kTypedSize);
-    acceptOnly(ui->VBitrate, kTypedBitrate);
-    m_sizeGuard = new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize);
+        fitPopupToItems(combo);
+    }
+    m_sizeGuard = new TypedSettingGuard(ui->VSize, TypedSettings::Field::FrameSize, ui->Vcodec);
     m_bitrateGuard = new TypedSettingGuard(ui->VBitrate, TypedSettings::Field::VideoBitrate);
     finishSkinnedSetup();
     ui->buttonBoxOKCANCEL->hide();
@@ -167,15 +155,19 @@ void settingDialog::setFileItem(QTreeWidgetItem* item)
 
     // The aspect comes after the codec, so a stored aspect wins over the "Xvid" rule.
     const SettingCombos c = settingCombos();
+    const QStringList args = JobRow::encoderArgs(*item);
     const struct
     {
         QComboBox* combo;
         void (settingDialog::*slot)(int);
         JobRow::SettingEntry entry;
+        QString typedValue;  // what the job runs with, for a field that takes typed values
     } replay[] = {
         {c.vcodec, &settingDialog::on_Vcodec_activated, JobRow::VcodecEntry},
-        {c.vsize, &settingDialog::on_VSize_activated, JobRow::VSizeEntry},
-        {c.vbitrate, &settingDialog::on_VBitrate_activated, JobRow::VBitrateEntry},
+        {c.vsize, &settingDialog::on_VSize_activated, JobRow::VSizeEntry,
+         EncoderArgs::frameSize(args)},
+        {c.vbitrate, &settingDialog::on_VBitrate_activated, JobRow::VBitrateEntry,
+         EncoderArgs::videoBitrate(args)},
         {c.vframeRate, &settingDialog::on_VframeRate_activated, JobRow::VframeRateEntry},
         {c.vaspect, &settingDialog::on_Vaspect_activated, JobRow::VaspectEntry},
         {c.acodec, &settingDialog::on_Acodec_activated, JobRow::AcodecEntry},
@@ -184,10 +176,20 @@ void settingDialog::setFileItem(QTreeWidgetItem* item)
         {c.achannels, &settingDialog::on_AChannels_activated, JobRow::AChannelsEntry},
     };
     for (const auto& step : replay) {
-        // An index beyond the list leaves the combo without a current item; the row
-        // keeps the number all the same.
-        step.combo->setCurrentIndex(at(step.entry));
-        (this->*step.slot)(at(step.entry));
+        int index = at(step.entry);
+        // Past the profile's list the index stands for a value typed earlier: the field
+        // shows the value in use as an item of its own. Any other index beyond the list
+        // leaves the combo without a current item; the row keeps the number all the same.
+        if (index >= step.combo->count() && !step.typedValue.isEmpty()) {
+            index = step.combo->findText(step.typedValue,
+                                         Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            if (index < 0) {
+                step.combo->addItem(step.typedValue);
+                index = step.combo->count() - 1;
+            }
+        }
+        step.combo->setCurrentIndex(index);
+        (this->*step.slot)(index);
     }
 }
 
@@ -291,34 +293,12 @@ void settingDialog::on_AChannels_activated(int index)
     storeIndex(JobRow::AChannelsEntry, index);
 }
 
-bool settingDialog::confirmTypedText(QComboBox* combo, TypedSettingGuard* guard,
-                                    void (settingDialog::*slot)(int))
-{
-    const QLineEdit* edit = combo->lineEdit();
-    if (!edit || !combo->isEnabled())
-        return true;
-    const QString text = edit->text();
-    if (text.isEmpty() || text == combo->itemText(combo->currentIndex()))
-        return true;
-    if (!guard->check())
-        return false;
-    int index = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        combo->addItem(text);
-        index = combo->count() - 1;
-    }
-    combo->setCurrentIndex(index);
-    (this->*slot)(index);
-    return true;
-}
-
 void settingDialog::on_pushButtonOk_clicked()
 {
-    const bool sizeTaken =
-        confirmTypedText(ui->VSize, m_sizeGuard, &settingDialog::on_VSize_activated);
-    const bool bitrateTaken =
-        confirmTypedText(ui->VBitrate, m_bitrateGuard, &settingDialog::on_VBitrate_activated);
-    // A refused value stays open to a correction: the note beside it says what fits.
+    // A size or bitrate typed but not yet taken counts as chosen; a refused one keeps
+    // the dialog open, its note saying what fits.
+    const bool sizeTaken = m_sizeGuard->confirm();
+    const bool bitrateTaken = m_bitrateGuard->confirm();
     if (sizeTaken && bitrateTaken)
         accept();
 }

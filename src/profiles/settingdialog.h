@@ -56,10 +56,6 @@ private:
     void initProfileCombos();
     void loadProfile(const QString& fileName);
     void storeIndex(JobRow::SettingEntry entry, int index);
-    // A size or bitrate typed but not confirmed with Enter counts as chosen on OK; false
-    // when the typed value is refused (the field then shows why and its former value).
-    bool confirmTypedText(QComboBox* combo, TypedSettingGuard* guard,
-                          void (settingDialog::*slot)(int));
 
     QTreeWidgetItem* m_item = nullptr;  // not owned
     QString m_profileFile;

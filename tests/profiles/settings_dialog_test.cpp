@@ -471,10 +471,14 @@ TEST_F(SettingsDialog, BindingAndChoicesStoreIndexesOnly)
     EXPECT_EQ(f->Vaspect->currentText(), "default");
     EXPECT_TRUE(f->VSize->isEnabled());
 
-    // An index past its list: no current item, the number kept.
-    withIndexes({"0", "0", "1", "0", "3", "99"});
-    EXPECT_EQ(f->VSize->currentIndex(), -1);
-    EXPECT_EQ(stored().value(3), "99");
+    // An index past its list: no current item, the number kept; in a field that takes
+    // typed values it stands for the value the job runs with, which the field shows.
+    withIndexes({"0", "0", "1", "0", "5", "99"});
+    EXPECT_EQ(f->VframeRate->currentIndex(), -1);
+    EXPECT_EQ(stored().value(5), "99");
+    withIndexes({"3", "99"});
+    EXPECT_EQ(f->VSize->currentText(), valueAfter(argsBefore, "-s"));
+    EXPECT_EQ(stored().value(3), QString::number(f->VSize->currentIndex()));
 
     // A format past its category: nothing loaded for it, the first format's lists.
     withIndexes({"0", "0", "1", "12", "10", "1"});
@@ -561,7 +565,9 @@ TEST_F(SettingsDialog, TypedSizeAndBitrateReachTheJobAndSurviveAnotherOk)
 {
     addClip();
     ASSERT_TRUE(runDialog([](settingDialog* d) {
-        type(d->form()->VSize, "1280xq722");  // letters are refused
+        type(d->form()->VSize, "1280xq722");  // refused whole, never read as 1280x722
+        EXPECT_NE(d->form()->VSize->currentText(), "1280x722");
+        type(d->form()->VSize, "1280x722");
         type(d->form()->VBitrate, "2222K");
         d->form()->pushButtonOk->click();
     }));
@@ -609,7 +615,7 @@ TEST_F(SettingsDialog, ATypedValueOutOfRangeIsRefusedBesideItsField)
         type(size, "0x0");
         EXPECT_EQ(size->currentText(), sizeBefore);
         EXPECT_TRUE(sizeNote->isVisible());
-        EXPECT_EQ(sizeNote->text(), "From 16x16 to 7680x4320");
+        EXPECT_EQ(sizeNote->text(), "Even sizes from 16x16 to 7680x4320");
         // Beside the field: to its right, on its row, inside the dialog.
         const QRect field(size->mapTo(d, QPoint(0, 0)), size->size());
         EXPECT_GT(sizeNote->x(), field.right());
