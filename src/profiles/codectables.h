@@ -9,6 +9,8 @@ namespace CodecTables {
 
 inline constexpr char kX264Preset[] = "x264/libx264-veryfast.ffpreset";
 inline constexpr char kXvid[] = "Xvid";
+inline constexpr char kMpeg1[] = "MPEG-1";
+inline constexpr char kH263[] = "H.263";
 
 // The options that follow "-vcodec"; empty for a text the table does not know.
 QStringList videoCodecArgs(const QString& displayText);

@@ -3,16 +3,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "profiles/codectables.h"
+
 namespace TypedSettings {
 
 namespace {
 
 // MPEG-1 codes its picture size in 12 bits.
 constexpr int kMaxMpeg1Side = 4095;
-const char kMpeg1[] = "MPEG-1";
 
 // H.263 has no custom picture size: only its five standard formats.
-const char kH263[] = "H.263";
 const char* const kH263Sizes[] = {"128x96", "176x144", "352x288", "704x576", "1408x1152"};
 
 // The sizes a codec takes; every job's size must also be even, since the encoders
@@ -27,11 +27,11 @@ struct SizeRange
 SizeRange sizeRangeFor(const QString& videoCodec)
 {
     SizeRange range;
-    if (videoCodec == QLatin1String(kMpeg1)) {
+    if (videoCodec == QLatin1String(CodecTables::kMpeg1)) {
         range.maxWidth = qMin(range.maxWidth, kMaxMpeg1Side);
         range.maxHeight = qMin(range.maxHeight, kMaxMpeg1Side);
     }
-    range.fixedSizesOnly = videoCodec == QLatin1String(kH263);
+    range.fixedSizesOnly = videoCodec == QLatin1String(CodecTables::kH263);
     return range;
 }
 
