@@ -44,8 +44,8 @@ struct ListedRow
 
 // The name a new row's output gets among the rows listed: a name equal to a listed
 // output name gets the row count once; then, compared as full paths, an output that
-// would land on any listed input, on the new file itself or on another row's output is
-// numbered until it is free.
+// would land on any listed input, on the new file itself, on another row's output or on
+// anything that stands on disk is numbered until it is free.
 QString listOutputName(const QString& name, const QString& inputPath,
                        const QString& outputFolder, const QList<ListedRow>& rows);
 

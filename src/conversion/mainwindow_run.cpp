@@ -1,12 +1,14 @@
 // The main window's side of a conversion run: jobs, progress, pause and stop.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/product.h"
 #include "app/settings.h"
@@ -20,6 +22,7 @@
 #include "platform/encoderprocess.h"
 #include "platform/helperprograms.h"
 #include "profiles/jobrow.h"
+#include "profiles/outputname.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::loadAvsPluginPaths()
@@ -79,6 +82,14 @@ QString runSuspendHelper(QProcess& helper, const QStringList& args)
     helper.kill();
     helper.waitForFinished(kHelperWaitMs);
     return err;
+}
+
+// The name was free when the job started, so a file standing there now is the job's own.
+void removeWrittenOutput(const QString& output)
+{
+    const QFileInfo written(output);
+    if (!output.isEmpty() && written.isFile() && !written.isSymLink())
+        QFile::remove(output);
 }
 
 }  // namespace running
@@ -230,10 +241,26 @@ void MainWindow::slotTimer()
 
 void MainWindow::startJob(QTreeWidgetItem* row)
 {
+    // The output name is settled now, not when the row was added: files may have appeared
+    // since. The row shows the name its job really writes.
+    QList<const QTreeWidgetItem*> rows;
+    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i)
+        rows << ui->treeWidget->topLevelItem(i);
+    QStringList stored = JobRow::encoderArgs(*row);
+    m_jobOutput.clear();
+    if (!stored.isEmpty()) {
+        m_jobOutput = JobRow::freeOutput(*row, rows);
+        if (stored.last() != m_jobOutput) {
+            stored.last() = m_jobOutput;
+            row->setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);
+            row->setText(OutputFileColumn, OutputName::fileNameOf(m_jobOutput));
+        }
+    }
+
     const QStringList edits = row->data(NameColumn, FileItemRoles::EditParamsRole).toStringList();
     const QString watermark = edits.value(5);
     const qint64 watermarkBytes = watermark.isEmpty() ? 0 : QFileInfo(watermark).size();
-    const QStringList args = RunRules::startedArgs(JobRow::encoderArgs(*row), edits, watermarkBytes);
+    const QStringList args = RunRules::startedArgs(stored, edits, watermarkBytes);
     for (const QString& arg : args)
         appendLog(arg);
 
@@ -275,13 +302,18 @@ void MainWindow::judgeEndedJob()
         return;
     QTreeWidgetItem* row = ui->treeWidget->topLevelItem(m_jobRow);
     m_jobRow = -1;
-    // A job that could not start, crashed or ended with an error status failed, whatever
-    // it printed before.
+    const QString output = std::exchange(m_jobOutput, QString());
+    // The job's own verdict: a job that could not start, crashed or ended with an error
+    // status failed, and one that ended well succeeded, whatever decoders complained about
+    // on the way.
     const bool failed = m_jobStartFailed || m_encodeProcess.exitStatus() == QProcess::CrashExit
                         || m_encodeProcess.exitCode() != 0;
-    if (failed && row && running::statusWord(*row) != running::kErrorWord) {
-        setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
-        countJobDone();
+    if (row && (failed || running::statusWord(*row) == running::kErrorWord)) {
+        if (running::statusWord(*row) != running::kErrorWord) {
+            setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+            countJobDone();
+        }
+        running::removeWrittenOutput(output);
     }
     const QList<encoderoutput::ConversionChunk> rest = m_conversionReader.finish();
     for (const encoderoutput::ConversionChunk& chunk : rest) {
@@ -313,19 +345,17 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
             return;
         break;
     case ConversionChunk::DecodeError:
+        // Damaged input that still decodes in part converts well more often than not: the
+        // job's exit status tells, not the decoder's complaint.
         appendLog(QStringLiteral("BIG Error while decoding stream"));
-        if (!row)
-            return;
-        if (bar)
-            bar->setValue(100);
-        countJobDone();
-        setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
         break;
-    case ConversionChunk::WriteFailure:
+    case ConversionChunk::WriteFailure: {
         appendLog(QStringLiteral("BIG Operation not permitted"));
         if (row)
             countJobDone();
-        if (RunRules::isDiskFull(platform::freeDiskBytes(ui->PathLine->text()))) {
+        const QString output = m_jobOutput;
+        const bool diskFull = RunRules::isDiskFull(platform::freeDiskBytes(ui->PathLine->text()));
+        if (diskFull) {
             stopConversion();
             maxDriverDialog dialog(nullptr);
             dialog.exec();
@@ -333,7 +363,11 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         if (!row)
             return;
         setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+        // A job that goes on is judged, and its file removed, once it has ended.
+        if (diskFull)
+            running::removeWrittenOutput(output);
         break;
+    }
     case ConversionChunk::SummaryOnly:
         appendLog(QStringLiteral("small"));
         if (!row)
@@ -486,6 +520,7 @@ void MainWindow::stopConversion()
     m_processMode = NoProcessMode;
     m_runEndPending = false;
     m_jobRow = -1;  // the stopped job is no failure of its own
+    m_jobOutput.clear();
     if (m_encodeProcess.state() != QProcess::NotRunning) {
         platform::killProcessGroup(m_encodeProcess);
         m_jobTimer.stop();

@@ -217,7 +217,8 @@ private:
     void startJob(QTreeWidgetItem* row);
     void encoderError(QProcess::ProcessError error);
     void encoderFinished();
-    // Gives the job that just ended the error picture when it failed.
+    // Gives the job that just ended the error picture when it failed; a failed job leaves
+    // nothing under its output name.
     void judgeEndedJob();
     void countJobDone();
     void requestRunEnd();
@@ -309,6 +310,7 @@ private:
     // Running jobs.
     encoderoutput::ConversionOutputReader m_conversionReader;  // the job's output, by lines
     int m_jobRow = -1;             // the started job whose end is not judged yet
+    QString m_jobOutput;           // where that job writes; nothing stood there at its start
     bool m_jobCounted = false;     // its length already counts as done
     bool m_jobStartFailed = false;
     bool m_runEndPending = false;  // the run ends as soon as the encoder has exited

@@ -188,6 +188,13 @@ QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
     return OutputName::unique(wanted, takenPaths(row, allRows), allRows.size());
 }
 
+QString freeOutput(const QTreeWidgetItem& row, const QList<const QTreeWidgetItem*>& allRows)
+{
+    const QStringList args = encoderArgs(row);
+    return OutputName::unique(args.value(args.size() - 1), takenPaths(row, allRows),
+                              allRows.size());
+}
+
 void writeOutputFacts(QTreeWidgetItem& row, const SettingCombos& combos,
                       const QString& outputFormat)
 {

@@ -69,6 +69,10 @@ void build(QTreeWidgetItem& row, const SettingCombos& combos, const ProbeInfo& p
 QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
                       const QList<const QTreeWidgetItem*>& allRows);
 
+// The output path the row's job may write now: its own, unless something stands on disk
+// under it or another row reads or writes it; then the next free number.
+QString freeOutput(const QTreeWidgetItem& row, const QList<const QTreeWidgetItem*>& allRows);
+
 // Output format, codecs, frame rate, size, video bitrate and the size estimate, as a
 // format or category change leaves them.
 void writeOutputFacts(QTreeWidgetItem& row, const SettingCombos& combos,

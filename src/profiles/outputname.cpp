@@ -1,8 +1,20 @@
 #include "outputname.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace OutputName {
+
+namespace {
+
+// Nothing stands on disk under path, not even a broken link.
+bool isFreeOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
+}  // namespace
 
 QString folderOf(const QString& path)
 {
@@ -24,6 +36,8 @@ QString withFormat(const QString& outputPath, const QString& formatWord)
 QString unique(const QString& path, const QStringList& takenPaths, int rowCount)
 {
     auto taken = [&](const QString& candidate) {
+        if (!isFreeOnDisk(candidate))
+            return true;
         const QString clean = QDir::cleanPath(candidate);
         for (const QString& other : takenPaths) {
             if (!other.isEmpty() && QDir::cleanPath(other) == clean)

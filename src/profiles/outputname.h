@@ -14,10 +14,11 @@ QString fileNameOf(const QString& path);
 // An output path with its extension replaced by the lower-case format word.
 QString withFormat(const QString& outputPath, const QString& formatWord);
 
-// The path itself when no taken path equals it; otherwise the row count, then the
-// numbers after it, inserted before the last "." until the path is free. Taken paths
-// are every row's input and every other row's output: no job may write over a file
-// that some job reads or writes.
+// The path itself when it is free; otherwise the row count, then the numbers after it,
+// inserted before the last "." until the path is free. Taken paths are every row's input
+// and every other row's output: no job may write over a file that some job reads or
+// writes. Nor over anything the user has: a path under which anything stands on disk (a
+// file, a folder, a link, even a broken one) is never free.
 QString unique(const QString& path, const QStringList& takenPaths, int rowCount);
 
 // The output path moved into folder, keeping its file name.

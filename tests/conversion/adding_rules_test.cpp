@@ -103,6 +103,20 @@ TEST(AddingRules, OutputNeverLandsOnAListedInputOrOutput)
     }
 }
 
+// A file, a folder or a broken link in the output folder takes its name like a row does.
+TEST(AddingRules, ANewRowsOutputIsFreeOnDisk)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    QFile user(dir.filePath("a.avi"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a1.avi"));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("a2.avi")));
+    const QList<AddingRules::ListedRow> rows = {{"x.avi", "/in/x.mp4", folder + "x.avi"}};
+    EXPECT_EQ(AddingRules::listOutputName("a.avi", "/in/a.mp4", folder, rows), "a3.avi");
+    EXPECT_EQ(AddingRules::listOutputName("b.avi", "/in/b.mp4", folder, rows), "b.avi");
+}
+
 TEST(AddingRules, OutputFolderEndsInOneSlash)
 {
     EXPECT_EQ(AddingRules::outputFolderOf("/home/me/out"), "/home/me/out/");

@@ -1,7 +1,8 @@
-// Under an output name there is either the finished file of a job or nothing (or the
-// older file a list may not replace): jobs of the real window with the staged encoder,
-// ended by Stop, by closing the window while paused, by a refused write and by a killed
-// encoder, and jobs that finish with and without "-y". Inputs are never touched.
+// Under an output name there is either the finished file of a job or nothing, and a file
+// the user has is never replaced: jobs of the real window with the staged encoder, ended
+// by Stop, by closing the window while paused, by a refused write, by a killed encoder and
+// by damaged input, and jobs that finish beside files, folders and earlier outputs of the
+// same name. Inputs are never touched.
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,22 +10,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
 
+#include "app/product.h"
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
+#include "conversion/runrules.h"
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
 #include "platform/encoderprocess.h"
 #include "platform/partialoutput.h"
 #include "profiles/jobrow.h"
+#include "profiles/outputname.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 
@@ -47,6 +53,27 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Damage as a disk or a transfer leaves it: bytes overwritten in place, or the end cut off.
+bool overwriteAt(const QString& path, int percent, int bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.seek(file.size() * percent / 100) && file.write(QByteArray(bytes, 'Z')) == bytes;
+}
+
+bool cutTo(const QString& path, int percent)
+{
+    QFile file(path);
+    return file.resize(file.size() * percent / 100);
 }
 
 QString videoCodecOf(const QString& path)
@@ -217,28 +244,28 @@ TEST_F(OutputSafety, AFailedWriteLeavesNothingAndAFinishedJobShowsUnderItsName)
     EXPECT_TRUE(partials().isEmpty());
 }
 
-TEST_F(OutputSafety, AnOlderFileIsReplacedOnlyBySuccessAndOnlyWithY)
+// A file that appears under a row's name after adding is the user's too: the job takes the
+// next free name, whether it finishes or fails, with "-y" in its list or without.
+TEST_F(OutputSafety, AFileThatAppearedAfterAddingIsNeverReplaced)
 {
     struct Case
     {
         const char* name;
         bool withY;
         bool writeFails;
-        bool replaced;
         const char* word;
     };
     const Case cases[] = {
-        {"with -y, finished", true, false, true, "finished"},
-        {"with -y, write failed", true, true, false, "error"},
-        {"without -y", false, false, false, "error"},
+        {"finished", true, false, "finished"},
+        {"write failed", true, true, "error"},
+        {"without -y", false, false, "finished"},
     };
     const QByteArray older = "an older file of this name";
     for (const Case& c : cases) {
         SetUp();
         ASSERT_TRUE(addOne(clip("short.mp4"))) << c.name;
-        QFile file(output());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
-        file.close();
+        const QString shown = output();
+        ASSERT_TRUE(writeFile(shown, older)) << c.name;
         if (!c.withY) {
             QStringList args = JobRow::encoderArgs(*row());
             args.removeAll("-y");
@@ -250,10 +277,196 @@ TEST_F(OutputSafety, AnOlderFileIsReplacedOnlyBySuccessAndOnlyWithY)
             ASSERT_TRUE(waitForRunEnd()) << c.name;
         }
         EXPECT_EQ(word(), c.word) << c.name;
-        if (c.replaced)
-            EXPECT_EQ(videoCodecOf(output()), "mpeg4") << c.name;
+        EXPECT_EQ(contentOf(shown), older) << c.name;
+        EXPECT_NE(output(), shown) << c.name;
+        EXPECT_EQ(row()->text(OutputFileColumn), QFileInfo(output()).fileName()) << c.name;
+        if (c.writeFails)
+            EXPECT_FALSE(QFileInfo::exists(output())) << c.name;
         else
-            EXPECT_EQ(contentOf(output()), older) << c.name;
+            EXPECT_EQ(videoCodecOf(output()), "mpeg4") << c.name;
         EXPECT_TRUE(partials().isEmpty()) << c.name;
     }
+}
+
+// The destination is the sources' folder, where the user keeps a notes.avi of their own.
+TEST_F(OutputSafety, FilesTheUserHasAreNeverReplaced)
+{
+    const QString notes = m_out.filePath("notes.mp4");
+    ASSERT_TRUE(QFile::copy(clip("short.mp4"), notes));
+    const QByteArray users = "the user's own notes.avi";
+    ASSERT_TRUE(writeFile(m_out.filePath("notes.avi"), users));
+
+    ASSERT_TRUE(addOne(notes));
+    EXPECT_EQ(row()->text(OutputFileColumn), "notes0.avi") << "a free name shows at adding";
+    // Between adding and running a file takes that name and a folder the next one.
+    ASSERT_TRUE(writeFile(m_out.filePath("notes0.avi"), "appeared"));
+    ASSERT_TRUE(QDir(m_out.path()).mkdir("notes01.avi"));
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(word(), "finished");
+    const QString first = m_out.filePath("notes02.avi");
+    EXPECT_EQ(output(), first);
+    EXPECT_EQ(row()->text(OutputFileColumn), "notes02.avi");
+    EXPECT_EQ(videoCodecOf(first), "mpeg4");
+
+    // The same row once more: the first output stays as it is.
+    const QByteArray firstDigest = digest(first);
+    row()->setCheckState(CheckColumn, Qt::Checked);
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(word(), "finished");
+    EXPECT_NE(output(), first);
+    EXPECT_EQ(videoCodecOf(output()), "mpeg4");
+    EXPECT_EQ(digest(first), firstDigest);
+
+    // A later session lists the file anew: its row shows a name nothing stands under.
+    window().clean();
+    ASSERT_TRUE(addOne(notes));
+    EXPECT_FALSE(QFileInfo::exists(output())) << output().toStdString();
+    EXPECT_EQ(OutputName::folderOf(output()), m_out.path() + "/");
+
+    EXPECT_EQ(contentOf(m_out.filePath("notes.avi")), users);
+    EXPECT_EQ(contentOf(m_out.filePath("notes0.avi")), "appeared");
+    EXPECT_TRUE(QFileInfo(m_out.filePath("notes01.avi")).isDir());
+    EXPECT_TRUE(partials().isEmpty());
+}
+
+// A name chosen after adding, by a format or by a folder, is free on disk as well.
+TEST_F(OutputSafety, AFormatOrFolderChosenLaterShowsAFreeName)
+{
+    ASSERT_TRUE(addOne(clip("short.mp4")));
+    ASSERT_TRUE(writeFile(m_out.filePath("short.mp4"), "the user's"));
+    ui()->treeWidget->setCurrentItem(row());
+    ui()->ProfileDetails->setCurrentIndex(kMp4Format);
+    window().on_ProfileDetails_activated(kMp4Format);
+    EXPECT_EQ(output(), m_out.filePath("short1.mp4"));
+    EXPECT_EQ(row()->text(OutputFileColumn), "short1.mp4");
+
+    QTemporaryDir other;
+    ASSERT_TRUE(writeFile(other.filePath("short1.mp4"), "another"));
+    QString caption;
+    auto answered = testsupport::answerFolderDialog(other.path(), &caption);
+    ui()->browsePushButton->click();
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(output(), other.filePath("short11.mp4"));
+    EXPECT_EQ(row()->text(OutputFileColumn), "short11.mp4");
+}
+
+// An edited job reads its script instead of the media; its output is settled all the same.
+TEST_F(OutputSafety, AnEditedJobTakesAFreeNameToo)
+{
+    ASSERT_TRUE(addOne(clip("short.mp4")));
+    QStringList edits = row()->data(NameColumn, EditParamsRole).toStringList();
+    edits[0] = "1.2";  // a saturation edit: the job runs through the script
+    row()->setData(NameColumn, EditParamsRole, edits);
+    const QString shown = output();
+    const QByteArray older = "kept";
+    ASSERT_TRUE(writeFile(shown, older));
+    ui()->textEdit->clear();
+
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(word(), "finished");
+    EXPECT_EQ(contentOf(shown), older);
+    EXPECT_NE(output(), shown);
+    EXPECT_EQ(videoCodecOf(output()), "mpeg4");
+    const QStringList logged = ui()->textEdit->toPlainText().split('\n');
+    const qsizetype input = logged.indexOf("-i");
+    ASSERT_GE(input, 0);
+    EXPECT_EQ(logged.value(input + 1), edits[4]);
+    EXPECT_TRUE(logged.contains(output()));
+    EXPECT_FALSE(logged.contains(shown));
+}
+
+// Damaged input: the row says what the job said. Whatever the staged encoder makes of a
+// file when run alone with the same list, the window shows; an error leaves no file.
+TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString&)> damage;
+        bool afterAdding;  // the file is damaged between adding and running
+    };
+    const auto overwritten = [](int percent) {
+        return [percent](const QString& f) { return overwriteAt(f, percent, 4096); };
+    };
+    const Case cases[] = {
+        {"mp4, 4 KiB overwritten at 30 %", overwritten(30), false},
+        {"mp4, 4 KiB overwritten at 50 %", overwritten(50), false},
+        {"mp4, 4 KiB overwritten at 70 %", overwritten(70), false},
+        {"avi cut at 66 %", [](const QString& f) { return cutTo(f, 66); }, false},
+        {"avi cut to its first bytes after adding", [](const QString& f) { return cutTo(f, 1); },
+         true},
+    };
+    QTemporaryDir inputs, alone;
+    QList<int> statuses;
+    bool complainedAndFinished = false;  // the decoder's words alone fail nothing
+    for (const Case& c : cases) {
+        SetUp();
+        const bool avi = QString(c.name).startsWith("avi");
+        const QString file = inputs.filePath(QString("damaged%1.%2")
+                                                 .arg(statuses.size())
+                                                 .arg(avi ? "avi" : "mp4"));
+        if (avi) {
+            ASSERT_EQ(testsupport::runCommand(
+                          "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                                     clip("long.mp4"), "-t", "4", "-c:v", "mpeg4", "-c:a",
+                                     "libmp3lame", file}),
+                      0);
+        } else {
+            ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, file, 10));
+        }
+        if (!c.afterAdding)
+            ASSERT_TRUE(c.damage(file)) << c.name;
+        ASSERT_TRUE(addOne(file)) << c.name;
+        if (c.afterAdding)
+            ASSERT_TRUE(c.damage(file)) << c.name;
+
+        QStringList started = RunRules::startedArgs(
+            JobRow::encoderArgs(*row()), row()->data(NameColumn, EditParamsRole).toStringList(), 0);
+        started.last() = alone.filePath(QString("alone%1.avi").arg(statuses.size()));
+        const int status = testsupport::runCommand(
+            sharedwindow::stage().filePath(product::kEncoderProgram), started);
+        statuses << status;
+
+        ui()->textEdit->clear();
+        window().on_ConvertePushButton_clicked();
+        ASSERT_TRUE(waitForRunEnd()) << c.name;
+        complainedAndFinished = complainedAndFinished
+                                || (word() == "finished"
+                                    && ui()->textEdit->toPlainText().contains(
+                                        "BIG Error while decoding stream"));
+        EXPECT_EQ(word(), status == 0 ? "finished" : "error") << c.name << ", exit " << status;
+        EXPECT_EQ(QFileInfo::exists(output()), status == 0) << c.name;
+        EXPECT_TRUE(partials().isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(complainedAndFinished);
+    EXPECT_TRUE(statuses.contains(0));
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 0; }));
+}
+
+// Whatever an encoder leaves behind when it fails goes with the error; what stood under the
+// row's first name before the job stays.
+TEST_F(OutputSafety, AFailedJobsOwnFileIsRemovedAndNothingElse)
+{
+    ASSERT_TRUE(addOne(clip("short.mp4")));
+    const QString shown = output();
+    ASSERT_TRUE(writeFile(shown, "older"));
+    // A stand-in encoder that writes its output and then reports failure.
+    const QString encoder = sharedwindow::stage().filePath(product::kEncoderProgram);
+    ASSERT_TRUE(QFile::rename(encoder, encoder + ".away"));
+    ASSERT_TRUE(writeFile(encoder, "#!/bin/sh\nfor last in \"$@\"; do :; done\n"
+                                   "printf 'half a file' > \"$last\"\nexit 1\n"));
+    QFile::setPermissions(encoder, QFile::permissions(encoder) | QFile::ExeOwner);
+    window().on_ConvertePushButton_clicked();
+    const bool ended = waitForRunEnd();
+    QFile::remove(encoder);
+    QFile::rename(encoder + ".away", encoder);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(word(), "error");
+    EXPECT_NE(output(), shown);
+    EXPECT_FALSE(QFileInfo::exists(output()));
+    EXPECT_EQ(contentOf(shown), "older");
 }

@@ -531,14 +531,18 @@ TEST_F(RunningWindow, ProgressErrorsAndTheEndOfARunFromTheEncodersOutput)
     inspect().feedConversion("frame=  99 fps=0.0 q=2.0 size= 1kB time=101.00 bitrate= 1.0kbits/s\r");
     EXPECT_EQ(bar(0)->value(), 50);  // 101 percent leaves the bar where it was
 
-    // A decode error among progress is progress only; on its own it fails the job, and
-    // the job's length counts once however many errors follow.
+    // A decoder's complaint fails nothing: the job goes on and its end tells. Its closing
+    // summary counts its length once.
     inspect().feedConversion("[h264] Error while decoding stream time=60.00 bitrate=1\n");
+    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
+    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
     EXPECT_EQ(word(0), "");
-    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
-    inspect().feedConversion("[h264 @ 0x1] Error while decoding stream #0:0\n");
-    EXPECT_EQ(word(0), "error");
-    EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(bar(0)->value(), 60);
+    EXPECT_EQ(inspect().doneSeconds(), 0);
+    inspect().feedConversion("frame= 1 time=100.00 bitrate= 1.0kbits/s\n"
+                             "video:10kB audio:2kB subtitle:0kB other streams:0kB global "
+                             "headers:0kB muxing overhead: 1.5%\n");
+    EXPECT_EQ(bar(0)->value(), 100);
     EXPECT_EQ(inspect().doneSeconds(), 100);
 
     tree()->setItemWidget(row(1), StatusColumn, newBar());
@@ -553,7 +557,7 @@ TEST_F(RunningWindow, ProgressErrorsAndTheEndOfARunFromTheEncodersOutput)
                              "video:10kB audio:2kB subtitle:0kB other streams:0kB global "
                              "headers:0kB muxing overhead: 1.5%\n");
     EXPECT_EQ(inspect().processMode(), 1);
-    EXPECT_EQ(word(0), "error");
+    EXPECT_EQ(word(0), "finished");
     EXPECT_EQ(word(1), "finished");
     EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Unchecked);
     EXPECT_EQ(row(1)->checkState(CheckColumn), Qt::Unchecked);

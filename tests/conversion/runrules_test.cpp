@@ -1,9 +1,19 @@
-// The run's plain rules: the started argument list, percentages and progress text, the
-// disk-full limit, the check-all state, the menu's row zone and the pause's id read.
+// The run's plain rules: the started argument list, the output name a job starts with,
+// percentages and progress text, the disk-full limit, the check-all state, the menu's row
+// zone and the pause's id read.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "conversion/fileitem.h"
 #include "conversion/runrules.h"
 #include "platform/suspendlist.h"
+#include "profiles/jobrow.h"
 
 namespace {
 
@@ -51,6 +61,57 @@ TEST(StartedArgs, EditsMadeForTheEncoderOnly)
         EXPECT_EQ(RunRules::startedArgs(args(c.stored), c.edits, c.watermarkBytes).join(' '),
                   c.started)
             << c.name;
+    }
+}
+
+// A job writes under its row's name only when nothing stands there on disk and no other
+// row reads or writes it; otherwise under the next number from the row count on.
+TEST(StartOutput, NeverAnythingThatStandsOnDiskOrThatTheListUses)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList files, folders, brokenLinks;  // on disk before the job starts
+        QList<QPair<QString, QString>> rows;       // input and output; row 0 starts
+        QString started;
+    } cases[] = {
+        {"a free name stays", {"notes.mp4"}, {}, {}, {{"notes.mp4", "notes.avi"}}, "notes.avi"},
+        {"a file of the user's", {"notes.mp4", "notes.avi"}, {}, {},
+         {{"notes.mp4", "notes.avi"}}, "notes1.avi"},
+        {"a folder, a file and a broken link under the numbered names",
+         {"notes.mp4", "notes.avi", "notes1.avi"}, {"notes2.avi"}, {"notes3.avi"},
+         {{"notes.mp4", "notes.avi"}}, "notes4.avi"},
+        {"a folder under the name itself", {"notes.mp4"}, {"notes.avi"}, {},
+         {{"notes.mp4", "notes.avi"}}, "notes1.avi"},
+        {"another row's name is passed over", {"notes.mp4", "notes.avi"}, {}, {},
+         {{"notes.mp4", "notes.avi"}, {"b/notes.mp4", "notes2.avi"}}, "notes3.avi"},
+        {"another row's input, then another row's numbered name", {"clip.mp4", "clip.avi"}, {},
+         {}, {{"clip.mp4", "clip.avi"}, {"clip.avi", "x.avi"}, {"y.mp4", "clip3.avi"}},
+         "clip4.avi"},
+        {"the row's own input", {"clip.avi"}, {}, {}, {{"clip.avi", "clip.avi"}}, "clip1.avi"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("b"));
+        for (const QString& file : c.files) {
+            QFile f(dir.filePath(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.what;
+        }
+        for (const QString& folder : c.folders)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(folder)) << c.what;
+        for (const QString& link : c.brokenLinks)
+            ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath(link))) << c.what;
+
+        std::vector<std::unique_ptr<QTreeWidgetItem>> items;
+        QList<const QTreeWidgetItem*> rows;
+        for (const auto& [input, output] : c.rows) {
+            items.push_back(std::make_unique<QTreeWidgetItem>());
+            items.back()->setData(NameColumn, FileItemRoles::EncoderArgsRole,
+                                  QStringList{"-i", dir.filePath(input), "-y", "-vcodec",
+                                              "mpeg4", dir.filePath(output)});
+            rows << items.back().get();
+        }
+        EXPECT_EQ(JobRow::freeOutput(*items.front(), rows), dir.filePath(c.started)) << c.what;
     }
 }
 
