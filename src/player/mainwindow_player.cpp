@@ -155,6 +155,7 @@ void MainWindow::on_PlayButton_clicked()
     showStartPicture(false);
     const QString input = rowInputPath(*row);
     showPreviewTitle(input);
+    updateTimeLabel(0);
     playFile(input);
     // A file that did not open leaves no player: the controls must not look playing.
     if (!g_currentPlayer)
