@@ -229,24 +229,23 @@ TEST_F(PreviewStart, AfterTheEndOrAStopTheBoxShowsTheClipsFirstPicture)
     constexpr int kRounds = 4;
     int afterEnd = 0;
     int afterStop = 0;
-    std::vector<Steps::Step> steps;
     for (int round = 0; round < kRounds; ++round) {
-        // To its end; the poll that follows stops the preview.
-        steps.push_back({"play to the end", always, [this] { window().on_PlayButton_clicked(); }});
-        steps.push_back({"ended and stopped",
-                         [this] { return g_playerLoopDepth == 0 && stoppedLook(); },
-                         [&] { afterEnd += settles(); }});
-        // Stopped a second in, as the user does.
-        steps.push_back({"play again", always, [this] { window().on_PlayButton_clicked(); }});
-        steps.push_back({"a second in", [this] { return playsNow("fade.mp4") && g_playPosition > 1.0; },
-                         [&] {
-                             window().on_StopButton_clicked();
-                             afterStop += settles();
-                             endPlayback();
-                         }});
-        steps.push_back({"loop left", [] { return g_playerLoopDepth == 0; }, {}});
+        SCOPED_TRACE(round);
+        runSteps({
+            // To its end; the poll that follows stops the preview.
+            {"play to the end", always, [this] { window().on_PlayButton_clicked(); }},
+            {"ended and stopped", [this] { return g_playerLoopDepth == 0 && stoppedLook(); },
+             [&] { afterEnd += settles(); }},
+            // Stopped a second in, as the user does.
+            {"play again", always, [this] { window().on_PlayButton_clicked(); }},
+            {"a second in", [this] { return playsNow("fade.mp4") && g_playPosition > 1.0; },
+             [&] {
+                 window().on_StopButton_clicked();
+                 afterStop += settles();
+                 endPlayback();
+             }},
+        });
     }
-    runSteps(std::move(steps));
     EXPECT_EQ(afterEnd, kRounds);
     EXPECT_EQ(afterStop, kRounds);
 }
