@@ -99,7 +99,6 @@ constexpr int kPollMs = 200;
 constexpr int kHandlerPauseMs = 10;
 constexpr int kHandlerSettleMs = 50;
 constexpr int kScanMs = 200;
-constexpr int kNavigateScanMs = 150;
 constexpr int kGeneralAudioCategory = 1;
 
 }  // namespace listing
@@ -162,6 +161,10 @@ void MainWindow::on_actionRemove_del_triggered()
     }
     if (list->topLevelItemCount() == 0)
         ui->MovieWidget->setShown(false);
+    // The selection handler stays off, so the title would go on naming the removed
+    // file over the row that Play plays now.
+    const QTreeWidgetItem* current = currentRow();
+    showPreviewTitle(current ? rowInputPath(*current) : QString());
     connectSelectionHandler(true);
 }
 
@@ -332,8 +335,7 @@ void MainWindow::showRowSettings(const QTreeWidgetItem& row)
     setDevicePicture(combos.device->currentIndex());
 
     g_playerStopRequested = 0;
-    const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
-                                                              : args.value(0);
+    const QString input = rowInputPath(row);
     QThread::msleep(listing::kHandlerPauseMs);
     if (m_nowStopTimer.isActive())
         m_nowStopTimer.stop();
@@ -345,7 +347,7 @@ void MainWindow::showRowSettings(const QTreeWidgetItem& row)
     if (g_currentPlayer)
         closePlayerAudio();
     ui->horizontalSlider->setValue(0);
-    ui->labelFileName->setText(input.mid(input.lastIndexOf(QLatin1Char('/')) + 1));
+    showPreviewTitle(input);
     g_playbackFinished = 0;
     const bool hasPicture = !currentFileInfoList().value(1).isEmpty();
     ui->editVideo->setEnabled(hasPicture);
@@ -353,31 +355,31 @@ void MainWindow::showRowSettings(const QTreeWidgetItem& row)
     ui->editVideo_Effect->setEnabled(hasPicture);
 }
 
+QString MainWindow::rowInputPath(const QTreeWidgetItem& row)
+{
+    const QStringList args = JobRow::encoderArgs(row);
+    return args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args) : args.value(0);
+}
+
+void MainWindow::showPreviewTitle(const QString& path)
+{
+    ui->labelFileName->setText(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
 void MainWindow::moveSelection(int step)
 {
     on_StopButton_clicked();
-    m_navigating = true;
     QTreeWidget* list = ui->treeWidget;
     const int count = list->topLevelItemCount();
-    const int target = std::clamp(list->currentIndex().row() + step, 0, std::max(count - 1, 0));
-    ui->MovieWidget->setShown(true);
-    ui->widgetTryMovie->setEnabled(true);
-    ui->PauseButton->show();
-    ui->PlayButton->hide();
-    ui->StopButton->setEnabled(true);
-    ui->captureButton->setEnabled(true);
-    m_scanTimer.start(listing::kNavigateScanMs);
-
+    if (count == 0)
+        return;
+    const int target = std::clamp(list->currentIndex().row() + step, 0, count - 1);
     connectSelectionHandler(false);
     list->clearSelection();
     connectSelectionHandler(true);
-    const int neighbour = list->currentIndex().row() + step;
-    if (neighbour >= 0 && neighbour < count)
-        list->setCurrentItem(list->topLevelItem(neighbour));
-    else
-        list->setCurrentItem(nullptr);
-    if (count > 0)
-        list->topLevelItem(target)->setSelected(true);
+    // The selection handler prepares the row's preview; Play then starts it.
+    list->setCurrentItem(list->topLevelItem(target));
+    on_PlayButton_clicked();
 }
 
 void MainWindow::on_NextButton_clicked()

@@ -143,7 +143,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
 
     ui->labelTime->setText("00:00:00 / 00:00:00");
     ui->labelFileName->setText(QString());
-    m_navigating = false;
 
     applyWindowSkin();
 

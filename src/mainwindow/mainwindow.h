@@ -232,11 +232,17 @@ private:
     void stopListingEncoders();
     void connectSelectionHandler(bool on);
     void showRowSettings(const QTreeWidgetItem& row);
+    // The file a row plays: the element after "-i" of its job, else the first.
+    static QString rowInputPath(const QTreeWidgetItem& row);
+    // The label over the preview names the file: the text after the path's last "/".
+    void showPreviewTitle(const QString& path);
     void moveSelection(int step);
     QMenu* listContextMenu(const QPoint& pos);
 
     // Preview player: "position / duration" under the preview, for a position in seconds.
     void updateTimeLabel(double position);
+    // Whether the box shows the playback's first picture (stopped) or the latest one.
+    void showStartPicture(bool show);
 
     // Conversion engine and file list: the edit helper.
     void launchEditHelper(const char* page);
@@ -264,7 +270,7 @@ private:
     QString m_avsImportPath;
     QString m_avsHeaderPath;
     QPoint m_pressPos;
-    bool m_navigating = false;
+    bool m_showStartPicture = false;
     QString m_snapshotFolder;
     QString m_lastOpenFolder;
     QElapsedTimer m_convertClock;

@@ -13,8 +13,6 @@
 #include "player/playerstate.h"
 #include "player/previewrules.h"
 #include "player/snapshotsave.h"
-#include "profiles/encoderargs.h"
-#include "profiles/jobrow.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -59,12 +57,24 @@ void MainWindow::paintEvent(QPaintEvent* event)
     if (!event->region().intersects(previewrules::previewBox().toAlignedRect()))
         return;
     QMutexLocker hold(&g_previewImageLock);
-    if (g_previewImage.isNull())
+    const QImage& picture = m_showStartPicture ? g_startPicture : g_previewImage;
+    if (picture.isNull())
         return;
-    const QRectF target = previewrules::pictureTarget(g_previewImage.size());
+    const QRectF target = previewrules::pictureTarget(
+        picture.size(), m_showStartPicture ? g_startPixelAspect : g_previewPixelAspect);
     QPainter painter(this);
     painter.fillRect(previewrules::previewBox(), QColor(0, 0, 0, 255));
-    painter.drawImage(target, g_previewImage, QRectF(g_previewImage.rect()));
+    painter.drawImage(target, picture, QRectF(picture.rect()));
+}
+
+// Once stopped, the box shows the playback's first picture, where Stop rewinds to,
+// whatever the decoder happens to convert around the rewind; Play or a drag ends that.
+void MainWindow::showStartPicture(bool show)
+{
+    if (m_showStartPicture == show)
+        return;
+    m_showStartPicture = show;
+    update(previewrules::previewBox().toAlignedRect());
 }
 
 void MainWindow::upImage()
@@ -138,11 +148,14 @@ void MainWindow::on_PlayButton_clicked()
     // A stop raised for the preview before (a removed row that moved no selection)
     // must not end this one before its first picture, with its sound left playing.
     g_playerStopRequested = 0;
-    // A pause due from an earlier Stop would hit the new player.
+    // A pause due from an earlier Stop would hit the new player, and the slider it
+    // would have put back would stop it at the poll's next tick.
     m_nowStopTimer.stop();
-    const QStringList args = JobRow::encoderArgs(*row);
-    const QString input = args.contains(QStringLiteral("-i")) ? EncoderArgs::inputPath(args)
-                                                              : args.value(0);
+    ui->horizontalSlider->setValue(0);
+    showStartPicture(false);
+    const QString input = rowInputPath(*row);
+    showPreviewTitle(input);
+    updateTimeLabel(0);
     playFile(input);
     // A file that did not open leaves no player: the controls must not look playing.
     if (!g_currentPlayer)
@@ -165,13 +178,13 @@ void MainWindow::on_PauseButton_clicked()
 void MainWindow::on_StopButton_clicked()
 {
     ui->widgetTryMovie->setEnabled(false);
-    m_navigating = false;
     updateTimeLabel(0);
     ui->PlayButton->show();
     ui->PauseButton->hide();
     ui->StopButton->setEnabled(false);
     ui->captureButton->setEnabled(false);
     ui->MovieWidget->setShown(false);
+    showStartPicture(true);
     PlayerState* player = g_currentPlayer;
     if (!g_activePlayer.load() || !player)
         return;
@@ -212,7 +225,7 @@ void MainWindow::scanTimer()
     }
     // Inside a preview loop the end is left to the loop, which returns within a few
     // milliseconds: rewinding first would keep it playing the rewound file.
-    if (g_playbackFinished == 1 && !m_navigating && g_playerLoopDepth == 0) {
+    if (g_playbackFinished == 1 && g_playerLoopDepth == 0) {
         g_playbackFinished = 0;
         if (player)
             player->is_paused = 0;
@@ -243,6 +256,8 @@ void MainWindow::on_horizontalSlider_sliderPressed()
     m_scanTimer.stop();
     if (!player)
         return;
+    // The drag shows where it seeks, also from a stopped preview.
+    showStartPicture(false);
     if (g_pausedBeforeDrag == -1)
         g_pausedBeforeDrag = player->is_paused;
     if (!player->is_paused)

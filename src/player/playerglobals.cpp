@@ -35,6 +35,9 @@ std::atomic<int> g_frameWanted{0};
 
 QImage g_previewImage;
 QMutex g_previewImageLock;
+double g_previewPixelAspect = 1.0;
+QImage g_startPicture;
+double g_startPixelAspect = 1.0;
 std::atomic<uint64_t> g_previewGeneration{0};
 
 std::atomic<int> g_snapshotRequested{0};

@@ -58,9 +58,16 @@ extern std::atomic<int64_t> g_audioCallbackTime;
 // Raised by the window's paint; while 1 each decoded picture becomes g_previewImage.
 extern std::atomic<int> g_frameWanted;
 
-// The RGB picture shown in the preview area; g_previewImageLock guards it.
+// The RGB picture shown in the preview area; g_previewImageLock guards it and the
+// three below.
 extern QImage g_previewImage;
 extern QMutex g_previewImageLock;
+// The width of one of g_previewImage's pixels over its height, as its stream asks.
+extern double g_previewPixelAspect;
+// The first picture of the current playback and its pixel shape: what the preview
+// area shows once the preview is stopped. Null for a file without pictures.
+extern QImage g_startPicture;
+extern double g_startPixelAspect;
 // Counts the pictures written into g_previewImage, so the window repaints only new ones.
 extern std::atomic<uint64_t> g_previewGeneration;
 

@@ -167,6 +167,8 @@ struct PlayerState
     std::atomic<double> shown_pts_drift{0};
     // Until a picture is shown the video clock is only the wall clock.
     std::atomic<int> picture_shown{0};
+    // Whether the playback's first picture has become g_startPicture; video thread only.
+    bool start_picture_kept = false;
 
     // Picture ring and scaler.
     FrameSlot frame_slots[kFrameSlots];

@@ -1,6 +1,7 @@
 // The one entry into the preview player and its event loop on the GUI thread.
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutexLocker>
 
 #include <cstdio>
 
@@ -214,6 +215,14 @@ int MainWindow::playFile(const QString& path)
     // The replaced player's threads have ended, so none of them can raise this
     // again for the new one.
     g_playbackFinished = 0;
+    // Until its first picture the new playback writes no position: the poll must not
+    // read the replaced one's, which may lie past the new file's end.
+    g_playPosition = 0;
+    {
+        // A file without pictures has no first picture to show when stopped.
+        QMutexLocker hold(&g_previewImageLock);
+        g_startPicture = QImage();
+    }
     dropSnapshotRequest();
     // Each of these also empties SDL's queue of what the replaced playback left.
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);

@@ -28,18 +28,29 @@ QRectF previewBox()
     return QRectF(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
 }
 
-QRectF pictureTarget(const QSize& picture)
+double uprightPixelAspect(int sampleAspectNum, int sampleAspectDen, int clockwiseTurn)
 {
-    const double w = picture.width();
-    const double h = picture.height();
-    if (w <= 0 || h <= 0)
+    if (sampleAspectNum <= 0 || sampleAspectDen <= 0)
+        return 1.0;
+    const double aspect = double(sampleAspectNum) / sampleAspectDen;
+    return clockwiseTurn % 180 == 0 ? aspect : 1.0 / aspect;
+}
+
+QRectF pictureTarget(const QSize& picture, double pixelAspect)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
         return QRectF();
+    const double w = picture.width() * (pixelAspect > 0 ? pixelAspect : 1.0);
+    const double h = picture.height();
     QRectF target = previewBox();
-    // The width test truncates, so a picture a hair wider than the box is stretched.
-    if (std::trunc(w / h * kBoxHeight) > kBoxWidth) {
+    if (w * kBoxHeight > kBoxWidth * h) {
         const double height = kBoxWidth / w * h;
         target.setTop(kBoxTop + (kBoxHeight - std::trunc(height)) * 0.5);
         target.setHeight(height);
+    } else {
+        const double width = kBoxHeight / h * w;
+        target.setLeft(kBoxLeft + (kBoxWidth - std::trunc(width)) * 0.5);
+        target.setWidth(width);
     }
     return target;
 }

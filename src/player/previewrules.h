@@ -20,10 +20,15 @@ constexpr int kBoxWidth = 297;
 constexpr int kBoxHeight = 237;
 QRectF previewBox();
 
-// Where a picture of the given size is painted: letter-boxed (full width, centred
-// vertically) when it is wider than the box, else stretched over the whole box.
-// Empty for a picture without pixels.
-QRectF pictureTarget(const QSize& picture);
+// The width of one pixel over its height once the picture is turned upright by a
+// clockwise quarter turn or two: a sideways turn swaps the pixel's sides. An unknown
+// or senseless sample aspect ratio counts as square pixels.
+double uprightPixelAspect(int sampleAspectNum, int sampleAspectDen, int clockwiseTurn);
+
+// Where a picture of the given size, with pixels pixelAspect times as wide as high, is
+// painted: at its display shape, as large as the box allows and centred, so that black
+// bars fill the box above and below or at the sides. Empty for a picture without pixels.
+QRectF pictureTarget(const QSize& picture, double pixelAspect);
 
 // The first free "<folder><sep>pic<N><ext>" with N = 0, 1, 2, ...; gaps are filled.
 // The separator "/" is added only when the folder text already holds one and does

@@ -18,6 +18,7 @@ extern "C" {
 #include "player/playerevents.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
+#include "player/previewrules.h"
 #include "player/schedulerules.h"
 #include "player/snapshotsave.h"
 #include "player/streamrotation.h"
@@ -179,6 +180,19 @@ void convertToRgb(SwsContext* scaler, const AVFrame& frame, QImage& picture)
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, lineSizes);
 }
 
+// After g_previewImage took a new picture, under its lock.
+void previewPictureWritten(PlayerState& player, double pixelAspect)
+{
+    g_previewPixelAspect = pixelAspect;
+    if (!player.start_picture_kept) {
+        // Shared, so the next picture is converted into memory of its own.
+        g_startPicture = g_previewImage;
+        g_startPixelAspect = pixelAspect;
+        player.start_picture_kept = true;
+    }
+    ++g_previewGeneration;
+}
+
 // One decoded picture into the ring.
 Step queuePicture(PlayerState& player, AVFrame& frame)
 {
@@ -251,19 +265,23 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
     }
     // A phone's portrait clip is stored lying on its side: shown and saved upright.
     const int turn = player.video_turn;
+    const AVRational sar =
+        av_guess_sample_aspect_ratio(player.format_ctx, player.video_av_stream.load(),
+                                     const_cast<AVFrame*>(&frame));
+    const double pixelAspect = previewrules::uprightPixelAspect(sar.num, sar.den, turn);
     if (turn == 0) {
         // Converted straight into the shown picture: a copy of a large picture
         // costs more than the paint's short wait for the lock.
         QMutexLocker hold(&g_previewImageLock);
         convertToRgb(player.preview_scaler, frame, g_previewImage);
-        ++g_previewGeneration;
+        previewPictureWritten(player, pixelAspect);
     } else {
         thread_local QImage stored;
         convertToRgb(player.preview_scaler, frame, stored);
         QImage upright = turnedUpright(stored, turn);
         QMutexLocker hold(&g_previewImageLock);
         g_previewImage = std::move(upright);
-        ++g_previewGeneration;
+        previewPictureWritten(player, pixelAspect);
     }
     saveRequestedSnapshot();
 }

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@
 #include "mainwindow/windowaccess.h"
 #include "mainwindow/sharedwindow.h"
 #include "platform/encoderprocess.h"
+#include "player/playerglobals.h"
+#include "player/playershutdown.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -735,13 +738,18 @@ TEST_F(RunningWindow, SelectingARowShowsItsSettingsAndNextMovesOn)
     EXPECT_EQ(ui()->Vcodec->currentText(), mp4Codec);
     EXPECT_EQ(ui()->labelFileName->text(), "b.mp4");
 
+    // Next and Previous play the row they select; each playback ends as it starts.
+    const auto endNextPlayback = [] { QTimer::singleShot(0, [] { g_playerStopRequested = 1; }); };
     tree()->setCurrentItem(row(0));
+    endNextPlayback();
     window().on_NextButton_clicked();
     EXPECT_EQ(tree()->currentIndex().row(), 1);
     ASSERT_EQ(tree()->selectedItems().size(), 1);
     EXPECT_EQ(tree()->selectedItems().first(), row(1));
     EXPECT_EQ(ui()->labelFileName->text(), "b.mp4");
+    endNextPlayback();
     window().on_PreviousButton_clicked();
     EXPECT_EQ(tree()->currentIndex().row(), 0);
     EXPECT_EQ(ui()->labelFileName->text(), "a.mp4");
+    stopCurrentPlayer();
 }

@@ -41,7 +41,6 @@ struct MainWindowInspector
     bool checkTimerActive() const { return w.m_checkTimer.isActive(); }
     // Each timeout is one tick of the check poll.
     QTimer& checkTimer() const { return window().m_checkTimer; }
-    bool navigating() const { return w.m_navigating; }
 
     // Running jobs.
     int jobCursor() const { return w.m_jobCursor; }

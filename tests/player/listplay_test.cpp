@@ -129,10 +129,6 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         {"selection change", 3, 0,
          [](ListPlay& t) { t.list()->setCurrentItem(t.list()->topLevelItem(2)); },
          Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 2, "c.mp4"},
-        {"Next", 3, 0, [](ListPlay& t) { t.ui()->NextButton->click(); },
-         Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 1, "b.mp4"},
-        {"Previous", 3, 1, [](ListPlay& t) { t.ui()->PreviousButton->click(); },
-         Player::Paused, false, {"a.mp4", "b.mp4", "c.mp4"}, 0, "a.mp4"},
         {"Delete button, two rows left", 3, 1, [](ListPlay& t) { t.ui()->DeleteButton->click(); },
          Player::Gone, true, {"a.mp4", "c.mp4"}, kAnyRow, nullptr},
         // One row left: the audio is closed and the paused player stays.
@@ -210,7 +206,6 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         }
         if (c.labelAfter)
             EXPECT_EQ(ui()->labelFileName->text(), c.labelAfter);
-        EXPECT_FALSE(inspect().navigating());
         EXPECT_TRUE(stoppedLook());
         EXPECT_TRUE(window().isVisible());
 

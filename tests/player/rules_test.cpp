@@ -28,26 +28,55 @@ namespace {
 
 // ---- where the picture goes ----
 
-TEST(PreviewPicture, LetterBoxesWidePicturesAndStretchesTheRest)
+TEST(PreviewPicture, FitsThePictureAtItsDisplayShapeWithBarsAroundIt)
 {
     struct Case
     {
         QSize picture;
+        double pixelAspect;
         QRectF target;
     };
     const Case cases[] = {
-        {{1920, 1080}, {542, 174, 297, 167.0625}},
-        {{1280, 720}, {542, 174, 297, 167.0625}},
-        {{640, 480}, {542, 146.5, 297, 222.75}},
-        {{720, 576}, {542, 139, 297, 237}},  // trunc(296.25) is not wider than the box
-        {{500, 500}, {542, 139, 297, 237}},
-        {{100, 400}, {542, 139, 297, 237}},  // narrow pictures are stretched too
-        {{0, 0}, {}},
-        {{640, 0}, {}},
+        {{1920, 1080}, 1.0, {542, 174, 297, 167.0625}},
+        {{1280, 720}, 1.0, {542, 174, 297, 167.0625}},
+        {{640, 480}, 1.0, {542, 146.5, 297, 222.75}},
+        // Narrower than the box: full height, centred, bars at the sides.
+        {{720, 576}, 1.0, {542.5, 139, 296.25, 237}},
+        {{500, 500}, 1.0, {572, 139, 237, 237}},
+        {{1080, 1920}, 1.0, {624, 139, 133.3125, 237}},
+        {{100, 400}, 1.0, {661, 139, 59.25, 237}},
+        // A DVD picture flagged 16:9 is as wide as a 16:9 one, and 4:3 as 4:3.
+        {{720, 576}, 64.0 / 45, {542, 174, 297, 167.0625}},
+        {{720, 576}, 16.0 / 15, {542, 146.5, 297, 222.75}},
+        // Anamorphic HD: 1440 pixels shown 1920 wide.
+        {{1440, 1080}, 4.0 / 3, {542, 174, 297, 167.0625}},
+        // No usable shape: square pixels.
+        {{500, 500}, 0.0, {572, 139, 237, 237}},
+        {{0, 0}, 1.0, {}},
+        {{640, 0}, 1.0, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(previewrules::pictureTarget(c.picture), c.target)
-            << c.picture.width() << "x" << c.picture.height();
+        EXPECT_EQ(previewrules::pictureTarget(c.picture, c.pixelAspect), c.target)
+            << c.picture.width() << "x" << c.picture.height() << " at " << c.pixelAspect;
+}
+
+TEST(PreviewPicture, PixelShapeOfTheUprightPicture)
+{
+    struct Case
+    {
+        int num, den, turn;
+        double aspect;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1.0},   {64, 45, 0, 64.0 / 45}, {64, 45, 180, 64.0 / 45},
+        // Turned sideways, the pixel's width becomes its height.
+        {64, 45, 90, 45.0 / 64}, {4, 3, 270, 0.75}, {1, 1, 90, 1.0},
+        // Unknown (0/1) or senseless ratios: square.
+        {0, 1, 0, 1.0},   {0, 0, 90, 1.0},        {-4, 3, 0, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(previewrules::uprightPixelAspect(c.num, c.den, c.turn), c.aspect)
+            << c.num << "/" << c.den << " turned " << c.turn;
 }
 
 TEST(PreviewPicture, BoxIsTheMovieWidgetsRectangleInTheWindow)
