@@ -123,22 +123,24 @@ StreamKinds libavSourceKinds(const Libav& av, const std::string& path, Span span
         return carried;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         add(kindOf(context->streams[i]), declared);
-    const double fileStart = context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
-    if (span.start > 0.0)
-        av.seekFrame(context, -1, int64_t((fileStart + span.start) * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    const double fileStart =
+        context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
+    if (span.start > 0.0) {
+        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
+        av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD);
+    }
     AVPacket* packet = av.packetAlloc();
     while (packet && !covers(carried, declared) && av.readFrame(context, packet) >= 0) {
-        const AVStream* stream = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams
-            ? context->streams[packet->stream_index]
-            : nullptr;
+        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
+        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        double from = 0.0;
-        bool after = false;
+        bool within = true, after = false;
         if (stream && stamp != AV_NOPTS_VALUE) {
-            from = stamp * av_q2d(stream->time_base) - fileStart;
+            const double from = stamp * av_q2d(stream->time_base) - fileStart;
+            within = inSpan(from, from + packet->duration * av_q2d(stream->time_base), span);
             after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
         }
-        if (stream && (stamp == AV_NOPTS_VALUE || inSpan(from, from + packet->duration * av_q2d(stream->time_base), span)))
+        if (stream && within)
             add(kindOf(stream), carried);
         av.packetUnref(packet);
         if (after)
@@ -207,7 +209,8 @@ StreamKinds probeKinds(const std::string& listing, Span span, bool whole)
         if (stamp.empty())
             stamp = probeValue(packet, "dts_time");
         const double from = std::atof(stamp.c_str()) - fileStart;
-        if (whole || stamp.empty() || inSpan(from, from + std::atof(probeValue(packet, "duration_time").c_str()), span))
+        const double to = from + std::atof(probeValue(packet, "duration_time").c_str());
+        if (whole || stamp.empty() || inSpan(from, to, span))
             add(streams[size_t(index)], kinds);
     }
     return kinds;
@@ -275,7 +278,8 @@ StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
 void StreamCheck::readSourcesNow()
 {
     if (!libav()) {
-        m_notice = "encwork: " + libraryName() + " cannot be loaded; the converted file is checked with ffprobe";
+        m_notice = "encwork: " + libraryName()
+            + " cannot be loaded; the converted file is checked with ffprobe";
         if (!m_lister)
             return;
     }
