@@ -14,7 +14,7 @@ const char kVideoCount[] =
     "[verbose]   Input stream #0:0 (video): 100 packets read (136560 bytes); %d frames decoded; \n";
 const char kAudioCount[] =
     "[verbose]   Input stream #0:1 (audio): 155 packets read (32391 bytes); %d frames decoded (178560 samples); \n";
-const char kDecodeError[] = "[error] Error while decoding stream #0:0: Invalid data found when processing input\n";
+const char kDecodeError[] = "[error] Error while decoding stream #0:%d: Invalid data found when processing input\n";
 const char kEnd[] = "[info] frame=  100 fps=0.0 q=3.0 Lsize=  180kB time=00:00:04.00 bitrate= 366.3kbits/s\n"
                     "[info] video:132kB audio:32kB subtitle:0kB other streams:0kB global headers:0kB "
                     "muxing overhead: 9.7%\n";
@@ -31,24 +31,27 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
     const struct
     {
         const char* name;
-        int pictures, sounds;
-        bool errorsSeen;
+        int pictureErrors, soundErrors;
+        int picturesDecoded;  // below the packets also where a trim ended inside the decoder's delay
         const char* failure;  // empty when the job counts
     } cases[] = {
-        {"whole", 100, 155, false, ""},
-        {"a little skipped", 88, 150, true, ""},
-        {"three quarters", 75, 155, true, ""},
-        {"pictures lost", 66, 155, true, "#0:0: only 66 of 100 pictures"},
-        {"sound lost", 100, 100, true, "#0:1: only 100 of 155 pieces of sound"},
+        {"whole", 0, 0, 100, ""},
+        {"a trim ended with pictures still in the decoder", 0, 0, 60, ""},
+        {"a little skipped", 12, 20, 88, ""},
+        {"a quarter", 25, 0, 75, ""},
+        {"pictures lost", 34, 0, 66, "#0:0: 34 of 100 pictures could not"},
+        {"sound lost", 0, 55, 100, "#0:1: 55 of 155 pieces of sound could not"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> written;
         encwork::OutputTranslator translator([&](const std::string& text) { written.push_back(text); });
         std::string text;
-        if (c.errorsSeen)
-            text += std::string(kDecodeError) + kDecodeError;
-        text += kEnd + line(kVideoCount, c.pictures) + line(kAudioCount, c.sounds);
+        for (int i = 0; i < c.pictureErrors; ++i)
+            text += line(kDecodeError, 0);
+        for (int i = 0; i < c.soundErrors; ++i)
+            text += line(kDecodeError, 1);
+        text += kEnd + line(kVideoCount, c.picturesDecoded) + line(kAudioCount, 155 - c.soundErrors);
         translator.feed(text.data(), text.size());
         for (const std::string& piece : written)
             EXPECT_EQ(piece.find("Error while decoding stream"), std::string::npos) << "held back: " << piece;

@@ -202,37 +202,42 @@ std::string trimRight(std::string text)
 
 // The words that mark a decode error for the converter.
 constexpr char kDecodeErrorWords[] = "Error while decoding stream";
-// A stream of which less than three quarters decoded has lost too much to count as
-// converted; a few packets are not judged (decoders may hold back their first ones).
-constexpr long long kLeastDecodedShare = 3;
+// A stream of which more than a quarter of the packets failed to decode has lost too much
+// to count as converted. Packets a decoder still held when a trim ended are no failures,
+// so failures are counted from ffmpeg's error lines, not from its count of decoded frames.
+constexpr long long kMostFailedShare = 1;
 constexpr long long kWholeShare = 4;
 constexpr long long kLeastPacketsJudged = 20;
 
+// The stream of "Error while decoding stream #0:1: ...": "#0:1".
+std::string failedStream(const std::string& body)
+{
+    const auto from = body.find('#');
+    const auto end = body.find(": ", from);
+    if (from == std::string::npos || end == std::string::npos)
+        return {};
+    return body.substr(from, end - from);
+}
+
 // ffmpeg's closing count of an input stream:
 // "Input stream #0:0 (video): 100 packets read (136560 bytes); 66 frames decoded; "
-bool readDecodedCount(const std::string& body, std::string& stream, bool& picture,
-                      long long& packets, long long& frames)
+bool readPacketCount(const std::string& body, std::string& stream, bool& picture, long long& packets)
 {
     constexpr char kHead[] = "Input stream ";
+    constexpr size_t kHeadLength = sizeof kHead - 1;
     if (body.rfind(kHead, 0) != 0)
         return false;
-    const auto colonSpace = body.find(" (", sizeof kHead - 1);
-    const auto kindEnd = body.find("): ");
-    const auto read = body.find(" packets read");
-    const auto decodedAt = body.find(" frames decoded");
-    if (colonSpace == std::string::npos || kindEnd == std::string::npos || read == std::string::npos
-        || decodedAt == std::string::npos)
+    const auto kindStart = body.find(" (", kHeadLength);
+    const auto kindEnd = body.find("): ", kindStart);
+    if (kindStart == std::string::npos || kindEnd == std::string::npos
+        || body.find(" packets read", kindEnd) == std::string::npos)
         return false;
-    stream = body.substr(sizeof kHead - 1, colonSpace - (sizeof kHead - 1));
-    const std::string kind = body.substr(colonSpace + 2, kindEnd - colonSpace - 2);
+    const std::string kind = body.substr(kindStart + 2, kindEnd - kindStart - 2);
     if (kind != "video" && kind != "audio")
         return false;
+    stream = body.substr(kHeadLength, kindStart - kHeadLength);
     picture = kind == "video";
     packets = std::atoll(body.c_str() + kindEnd + 3);
-    const auto semicolon = body.rfind("; ", decodedAt);
-    if (semicolon == std::string::npos)
-        return false;
-    frames = std::atoll(body.c_str() + semicolon + 2);
     return true;
 }
 
@@ -292,7 +297,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
 
     if (quietLevels().count(level)) {
         Decoded decoded;
-        if (readDecodedCount(body, decoded.stream, decoded.picture, decoded.packets, decoded.frames))
+        if (readPacketCount(body, decoded.stream, decoded.picture, decoded.packets))
             m_decoded.push_back(decoded);
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
@@ -307,6 +312,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (body.rfind(kDecodeErrorWords, 0) == 0) {
         m_decodeErrors.push_back(context + trimRight(message) + "\n");
+        ++m_failedPackets[failedStream(body)];
         return;
     }
     if (const char* reason = writeFailureReason(body)) {
@@ -331,11 +337,13 @@ void OutputTranslator::flush()
 std::string OutputTranslator::decodeFailure() const
 {
     for (const Decoded& d : m_decoded) {
-        if (d.packets < kLeastPacketsJudged || d.frames * kWholeShare >= d.packets * kLeastDecodedShare)
+        const auto failed = m_failedPackets.find(d.stream);
+        if (d.packets < kLeastPacketsJudged || failed == m_failedPackets.end()
+            || failed->second * kWholeShare <= d.packets * kMostFailedShare)
             continue;
-        return std::string(kDecodeErrorWords) + " " + d.stream + ": only " + std::to_string(d.frames)
+        return std::string(kDecodeErrorWords) + " " + d.stream + ": " + std::to_string(failed->second)
             + " of " + std::to_string(d.packets) + (d.picture ? " pictures" : " pieces of sound")
-            + " could be decoded";
+            + " could not be decoded";
     }
     return {};
 }

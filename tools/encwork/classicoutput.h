@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ std::string clockToSeconds(const std::string& clock);
 // classic shape, writing each piece through emit in one call.
 //
 // ffmpeg goes on past data it cannot decode and ends well. Its "Error while decoding
-// stream" lines are held back until the end, where its count of the frames each input
-// stream decoded decides: a file that lost much of a stream is an error, which is then
+// stream" lines are held back until the end, where they are counted against the packets
+// ffmpeg read of each input stream: a file that lost much of a stream is an error, which is then
 // said once with those words; a file that only skipped a little is a success.
 class OutputTranslator
 {
@@ -48,15 +49,15 @@ private:
     std::string m_summary;
     bool m_writeFailed = false;
 
-    // ffmpeg's count for one input stream.
+    // ffmpeg's count of the packets it read of one input stream.
     struct Decoded
     {
         std::string stream;  // "#0:1"
         bool picture = false;
         long long packets = 0;
-        long long frames = 0;
     };
     std::vector<Decoded> m_decoded;
+    std::map<std::string, long long> m_failedPackets;  // by stream
     std::vector<std::string> m_decodeErrors;
 };
 
