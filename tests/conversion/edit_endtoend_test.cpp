@@ -391,9 +391,9 @@ TEST_F(EditEndToEnd, ATrimmedCameraClipKeepsThreeSecondsOfPictures)
     EXPECT_NEAR(pictureSeconds(output), 3.0, 0.1);
 }
 
-// A trim past the end of a clip's picture leaves its sound alone: the job ends as an error
-// and leaves no file.
-TEST_F(EditEndToEnd, AJobThatLosesItsPictureEndsAsAnError)
+// A trim past the end of a clip's picture keeps what the clip holds there, its sound: the
+// job finishes and its file stays.
+TEST_F(EditEndToEnd, ATrimPastTheEndOfThePictureKeepsTheSound)
 {
     ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
               "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
@@ -402,8 +402,8 @@ TEST_F(EditEndToEnd, AJobThatLosesItsPictureEndsAsAnError)
     ASSERT_TRUE(addClip("shortpicture.mkv"));
     ASSERT_TRUE(edit(ui()->editVideo_Trim, "shortpicture.mkv", {"3", "key:Tab", "5", "key:Return"}));
     const QString output = convert();
-    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "error");
-    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+    EXPECT_TRUE(QFileInfo::exists(output));
 }
 
 }  // namespace

@@ -40,11 +40,9 @@ QString clip(const QString& name)
         EXPECT_TRUE(makePicture(path, 64, 32));
     else if (name.startsWith("turned"))  // turnedN.mp4: the bordered clip tagged N
         EXPECT_TRUE(testsupport::tagRotation(clip("bordered.mp4"), path, name.mid(6).chopped(4).toInt()));
-    else if (name == "shortpicture.mkv")  // a second of picture, six of sound
-        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f",
-                  "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
-                  "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                  "-c:a", "aac", path}), 0);
+    else if (name == "wrapped.MTS")  // the camera clip with its time stamps wrapping at 2.3 s
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                  clip("camera.MTS"), "-c", "copy", "-output_ts_offset", "95440", "-f", "mpegts", path}), 0);
     return path;
 }
 
@@ -468,7 +466,8 @@ TEST_F(EncworkJobs, TurnedPicturesProbeAtTheirShownSize)
 
 // A camera clip with its only key frame at the start, trimmed from 1 s to 4 s, through the
 // converter's script and through the list's own pair: three seconds of pictures that begin
-// with the picture at 1 s.
+// with the picture at 1 s. Also when the clip starts just before its time stamps wrap, so
+// that its key frame's stamp lies below zero.
 TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
 {
     const QString camera = clip("camera.MTS");
@@ -477,6 +476,7 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
     const struct { const char* name; QStringList args; } jobs[] = {
         {"script", {"-i", script}},
         {"pair", {"-ss", "1", "-t", "3", "-i", camera}},
+        {"wrapped", {"-ss", "1", "-t", "3", "-i", clip("wrapped.MTS")}},
     };
     const QImage atOne = testsupport::pictureAt(camera, 1.0);
     const QImage later = testsupport::pictureAt(camera, 1.4);
@@ -492,26 +492,6 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
         const QImage first = testsupport::pictureAt(out, 0);
         EXPECT_LT(testsupport::meanGreyDifference(first, atOne), testsupport::meanGreyDifference(first, later));
     }
-}
-
-// ffmpeg ends well when nothing of a stream is left to encode: the job ends as an error and
-// leaves no file. A job that leaves the picture out on purpose is no such case.
-TEST_F(EncworkJobs, AnOutputWithoutThePictureItsInputHadIsAnError)
-{
-    const QString media = clip("shortpicture.mkv");
-    const QString lost = clip("lost.avi");
-    const EncworkRun run = runEncwork({"-ss", "3", "-t", "2", "-i", media, "-y", "-vcodec", "mpeg4",
-                                       "-acodec", "libmp3lame", lost});
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.stderrAll().contains("holds no picture")) << run.stderrAll().toStdString();
-    EXPECT_FALSE(run.stderrAll().contains("overhead")) << "no summary reads as done";
-    EXPECT_FALSE(QFile::exists(lost));
-
-    const QString sound = clip("sound.mp3");
-    const EncworkRun audio = runEncwork({"-ss", "3", "-t", "2", "-i", media, "-y", "-vn", "-acodec",
-                                         "libmp3lame", sound});
-    EXPECT_EQ(audio.exitCode, 0) << audio.stderrAll().toStdString();
-    EXPECT_TRUE(QFile::exists(sound));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     const QString both = dir.filePath("both.mkv"), sound = dir.filePath("sound.mka"),
                   picture = dir.filePath("picture.mkv"), covered = dir.filePath("covered.mp3"),
                   text = dir.filePath("text.mp4"), headerOnly = dir.filePath("empty.mkv"),
-                  stream = dir.filePath("dvd.mpg");
+                  stream = dir.filePath("dvd.mpg"), shortSound = dir.filePath("shortsound.mkv");
     const QStringList testsrc = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1"};
     const QStringList sine = {"-f", "lavfi", "-i", "sine=duration=1"};
     ASSERT_TRUE(make(testsrc + sine + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, both));
@@ -35,6 +35,9 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
                      "png", "-disposition:v", "attached_pic", "-c:a", "libmp3lame"}, covered));
     // Streams declared, no packet written: what a seek past a stream's end leaves.
     ASSERT_TRUE(make(testsrc + sine + QStringList{"-ss", "5", "-c:v", "mpeg4", "-c:a", "mp2"}, headerOnly));
+    // Three seconds of picture, the first second with sound.
+    ASSERT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=3"} + sine
+                     + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortSound));
     QFile textFile(text);
     ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
     textFile.write("not media\n");
@@ -45,6 +48,7 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
         const char* name;
         QString pictureSource, soundSource, written;
         const char* lacking;  // empty when the file counts
+        encwork::Span span;
     } cases[] = {
         {"both kept", both, both, both, ""},
         {"picture lost", both, both, sound, "holds no picture"},
@@ -57,11 +61,16 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
         {"sound from another file", picture, sound, both, ""},
         {"cover art", covered, covered, sound, ""},
         {"unreadable source", text, text, text, ""},
+        {"source declares streams without packets", headerOnly, headerOnly, text, ""},
+        {"span after the sound ended", shortSound, shortSound, picture, "", {1.5, 1.0}},
+        {"span after the sound ended, to the end", shortSound, shortSound, picture, "", {1.5, -1.0}},
+        {"span across the sound's end", shortSound, shortSound, picture, "holds no sound", {0.5, 2.0}},
+        {"span before the picture", picture, picture, sound, "holds no picture", {0.0, 0.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         encwork::StreamCheck check;
-        check.readSources(c.pictureSource.toStdString(), c.soundSource.toStdString());
+        check.readSources(c.pictureSource.toStdString(), c.soundSource.toStdString(), c.span);
         const std::string why = check.lacking(c.written.toStdString());
         if (*c.lacking)
             EXPECT_NE(why.find(c.lacking), std::string::npos) << why;

@@ -200,6 +200,47 @@ std::string trimRight(std::string text)
     return text;
 }
 
+// The words that mark a decode error for the converter.
+constexpr char kDecodeErrorWords[] = "Error while decoding stream";
+// A stream of which more than a quarter of the packets failed to decode has lost too much
+// to count as converted. Packets a decoder still held when a trim ended are no failures,
+// so failures are counted from ffmpeg's error lines, not from its count of decoded frames.
+constexpr long long kMostFailedShare = 1;
+constexpr long long kWholeShare = 4;
+constexpr long long kLeastPacketsJudged = 20;
+
+// The stream of "Error while decoding stream #0:1: ...": "#0:1".
+std::string failedStream(const std::string& body)
+{
+    const auto from = body.find('#');
+    const auto end = body.find(": ", from);
+    if (from == std::string::npos || end == std::string::npos)
+        return {};
+    return body.substr(from, end - from);
+}
+
+// ffmpeg's closing count of an input stream:
+// "Input stream #0:0 (video): 100 packets read (136560 bytes); 66 frames decoded; "
+bool readPacketCount(const std::string& body, std::string& stream, bool& picture, long long& packets)
+{
+    constexpr char kHead[] = "Input stream ";
+    constexpr size_t kHeadLength = sizeof kHead - 1;
+    if (body.rfind(kHead, 0) != 0)
+        return false;
+    const auto kindStart = body.find(" (", kHeadLength);
+    const auto kindEnd = body.find("): ", kindStart);
+    if (kindStart == std::string::npos || kindEnd == std::string::npos
+        || body.find(" packets read", kindEnd) == std::string::npos)
+        return false;
+    const std::string kind = body.substr(kindStart + 2, kindEnd - kindStart - 2);
+    if (kind != "video" && kind != "audio")
+        return false;
+    stream = body.substr(kHeadLength, kindStart - kHeadLength);
+    picture = kind == "video";
+    packets = std::atoll(body.c_str() + kindEnd + 3);
+    return true;
+}
+
 // "time=00:01:23.45" becomes "time=83.45"; everything else stays.
 std::string rewriteProgress(const std::string& line)
 {
@@ -255,6 +296,9 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     const std::string body = first == std::string::npos ? std::string() : message.substr(first);
 
     if (quietLevels().count(level)) {
+        Decoded decoded;
+        if (readPacketCount(body, decoded.stream, decoded.picture, decoded.packets))
+            m_decoded.push_back(decoded);
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);
@@ -264,6 +308,11 @@ void OutputTranslator::handleLine(const std::string& line, char end)
         } else if (body.rfind("video:", 0) == 0 && body.find("overhead") != std::string::npos) {
             m_summary = trimRight(body);
         }
+        return;
+    }
+    if (body.rfind(kDecodeErrorWords, 0) == 0) {
+        m_decodeErrors.push_back(context + trimRight(message) + "\n");
+        ++m_failedPackets[failedStream(body)];
         return;
     }
     if (const char* reason = writeFailureReason(body)) {
@@ -276,29 +325,59 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     m_emit(context + trimRight(message) + "\n");
 }
 
-int OutputTranslator::finish(int ffmpegStatus, const std::string& failure)
+void OutputTranslator::flush()
 {
     if (!m_pending.empty()) {
         const std::string rest = m_pending;
         m_pending.clear();
         handleLine(rest, '\n');
     }
-    if (ffmpegStatus == 0 && !m_writeFailed && !failure.empty()) {
-        m_emit("encwork: " + failure + "\n");
-        return 1;
+}
+
+std::string OutputTranslator::decodeFailure() const
+{
+    for (const Decoded& d : m_decoded) {
+        const auto failed = m_failedPackets.find(d.stream);
+        if (d.packets < kLeastPacketsJudged || failed == m_failedPackets.end()
+            || failed->second * kWholeShare <= d.packets * kMostFailedShare)
+            continue;
+        return std::string(kDecodeErrorWords) + " " + d.stream + ": " + std::to_string(failed->second)
+            + " of " + std::to_string(d.packets) + (d.picture ? " pictures" : " pieces of sound")
+            + " could not be decoded";
     }
-    if (ffmpegStatus == 0 && !m_writeFailed) {
+    return {};
+}
+
+int OutputTranslator::finish(int ffmpegStatus, const std::string& failure)
+{
+    flush();
+    if (ffmpegStatus == 0 && !m_writeFailed && failure.empty()) {
+        if (!m_decodeErrors.empty())
+            m_emit("encwork: the input is damaged in places; what could be decoded was converted\n");
         // The last progress line and the summary reach the reader together.
         if (!m_summary.empty())
             m_emit((m_lastProgress.empty() ? std::string() : m_lastProgress + "\n") + m_summary + "\n");
         return 0;
     }
-    if (!m_writeFailed) {
-        m_emit(ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
-                                : "encwork: conversion failed (ffmpeg exit status "
-                                      + std::to_string(ffmpegStatus) + ")\n");
+    // The held decode errors and the verdict in one write: the converter counts each piece
+    // with a decode error as one more failed job.
+    std::string closing;
+    for (const std::string& line : m_decodeErrors)
+        closing += line;
+    int status = 1;
+    if (ffmpegStatus == 0 && !m_writeFailed) {
+        closing += "encwork: " + failure + "\n";
+    } else if (!m_writeFailed) {
+        closing += ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
+                                    : "encwork: conversion failed (ffmpeg exit status "
+                                          + std::to_string(ffmpegStatus) + ")\n";
+        status = ffmpegStatus > 0 ? ffmpegStatus : 1;
+    } else {
+        status = ffmpegStatus > 0 ? ffmpegStatus : 1;
     }
-    return ffmpegStatus > 0 ? ffmpegStatus : 1;
+    if (!closing.empty())
+        m_emit(closing);
+    return status;
 }
 
 }  // namespace encwork

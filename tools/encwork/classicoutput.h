@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace encwork {
 
@@ -12,8 +14,13 @@ std::string probeBanner(const std::string& ffprobeOutput);
 // "00:01:23.45" (optionally negative) as seconds with two decimals: "83.45".
 std::string clockToSeconds(const std::string& clock);
 
-// Rewrites ffmpeg's diagnostic lines (run with "-loglevel level+info") into the
+// Rewrites ffmpeg's diagnostic lines (run with "-loglevel level+verbose") into the
 // classic shape, writing each piece through emit in one call.
+//
+// ffmpeg goes on past data it cannot decode and ends well. Its "Error while decoding
+// stream" lines are held back until the end, where they are counted against the packets
+// ffmpeg read of each input stream: a file that lost much of a stream is an error, which is then
+// said once with those words; a file that only skipped a little is a success.
 class OutputTranslator
 {
 public:
@@ -21,6 +28,11 @@ public:
     explicit OutputTranslator(Emit emit) : m_emit(std::move(emit)) {}
 
     void feed(const char* data, size_t size);
+    // ffmpeg's output has ended: reads what is left without a line end.
+    void flush();
+    // Why the job counts as failed by what its inputs failed to decode; empty when it
+    // does not. Valid once ffmpeg's output has ended.
+    std::string decodeFailure() const;
     // ffmpeg has ended with this exit status (-1: killed); returns encwork's status. A
     // failure after ffmpeg succeeded (the finished file could not take its name) is told
     // instead of the summary.
@@ -36,6 +48,17 @@ private:
     std::string m_lastProgress;
     std::string m_summary;
     bool m_writeFailed = false;
+
+    // ffmpeg's count of the packets it read of one input stream.
+    struct Decoded
+    {
+        std::string stream;  // "#0:1"
+        bool picture = false;
+        long long packets = 0;
+    };
+    std::vector<Decoded> m_decoded;
+    std::map<std::string, long long> m_failedPackets;  // by stream
+    std::vector<std::string> m_decodeErrors;
 };
 
 }  // namespace encwork

@@ -278,6 +278,9 @@ bool isScriptPath(const std::string& path)
     return extensionOf(path) == "avs";
 }
 
+// Frames per second of a cover shown as a still picture when the list names no rate.
+constexpr char kStillRate[] = "25";
+
 // Cheap quality for encoders whose default bit rate is far too low.
 bool needsQualityWithoutBitRate(const std::string& encoder)
 {
@@ -366,7 +369,15 @@ std::string muxerFor(const std::string& outputPath, const std::string& videoEnco
     return {};
 }
 
-JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint)
+bool maySoundFileCarryCover(const std::string& path)
+{
+    static const std::set<std::string> extensions = {"mp3", "m4a", "flac", "ogg", "oga", "opus",
+                                                     "wma", "aac", "wav", "aiff", "mka", "ape", "wv"};
+    return extensions.count(extensionOf(path)) > 0;
+}
+
+JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
+                const CoverLength& coverLength)
 {
     JobPlan plan;
     Classic c;
@@ -444,11 +455,22 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
     plan.pictureSource = wantVideo ? (isScript ? script.videoSource : input) : std::string();
     plan.soundSource = isScript ? script.audioSource : input;
+    plan.spanStart = window.start;
+    plan.spanLength = window.length;
+
+    // A song's cover becomes a still picture as long as the song's part the job keeps.
+    const double coverSeconds = wantVideo && coverLength && maySoundFileCarryCover(plan.pictureSource)
+        ? coverLength(plan.pictureSource)
+        : -1.0;
+    const bool still = coverSeconds >= 0.0;
+    double stillSeconds = coverSeconds > 0.0 ? std::max(0.0, coverSeconds - window.start) : 0.0;
+    if (window.length >= 0.0)
+        stillSeconds = stillSeconds > 0.0 ? std::min(stillSeconds, window.length) : window.length;
 
     // The inputs are read from a place that decodes; what lies before the start is decoded
     // and dropped on the output side, so the kept span starts with its own picture.
     double inputSeek = window.start;
-    if (window.start > 0.0 && wantVideo && seekPoint) {
+    if (window.start > 0.0 && wantVideo && !still && seekPoint) {
         const double found = seekPoint(plan.pictureSource, window.start);
         if (found >= 0.0)
             inputSeek = std::min(found, window.start);
@@ -456,7 +478,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     const double outputSkip = window.start - inputSeek;
 
     Args& a = plan.ffmpegArgs;
-    a = {"-nostdin", "-hide_banner", "-loglevel", "level+info", "-stats"};
+    // Verbose for ffmpeg's closing count of the frames each input stream decoded.
+    a = {"-nostdin", "-hide_banner", "-loglevel", "level+verbose", "-stats"};
     a.push_back(c.overwrite ? "-y" : "-n");
 
     auto addInput = [&](const std::string& path, bool windowed) {
@@ -468,9 +491,12 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     std::vector<std::string> video;  // filters in order
     int audioInput = 0;
     int logoInput = -1;
+    int pictureInput = 0;
+    int next = 1;
+    // A seek drops a cover, which has no time of its own: it is read again from the start.
+    const bool coverInputOfItsOwn = still && inputSeek > 0.0;
     if (isScript) {
         addInput(script.videoSource, true);
-        int next = 1;
         if (script.audioSource != script.videoSource) {
             addInput(script.audioSource, true);
             audioInput = next++;
@@ -515,6 +541,20 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     } else {
         addInput(input, true);
     }
+    if (coverInputOfItsOwn) {
+        addInput(plan.pictureSource, false);
+        pictureInput = next++;
+    }
+
+    // The output's frame rate; a still picture needs one, its source has none.
+    std::string frameRate = isRate(c.value("-r")) ? exactRate(c.value("-r")) : std::string();
+    if (still) {
+        if (frameRate.empty())
+            frameRate = kStillRate;
+        const long frames = std::max(1L, long(std::ceil(stillSeconds * rateValue(frameRate) - 1e-6)));
+        video.insert(video.begin(), {"loop=loop=" + std::to_string(frames - 1) + ":size=1",
+                                     "setpts=N/(" + frameRate + ")/TB"});
+    }
 
     // Crop pairs of the list cut margins off the picture the job reads.
     const int left = cropValue(c, "-cropleft"), top = cropValue(c, "-croptop");
@@ -528,6 +568,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     std::vector<std::string> afterLogo;
     if (parseSize(c.value("-s"), width, height))
         afterLogo.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height));
+    else if (still)
+        afterLogo.push_back("scale=trunc(iw/2)*2:trunc(ih/2)*2");  // covers come in any size
 
     auto join = [](const std::vector<std::string>& parts) {
         std::string out;
@@ -538,7 +580,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
 
     if (wantVideo) {
         if (isScript) {
-            std::string graph = "[0:v:0]" + (video.empty() ? std::string("null") : join(video));
+            std::string graph = "[" + std::to_string(pictureInput) + ":v:0]"
+                + (video.empty() ? std::string("null") : join(video));
             if (logoInput >= 0) {
                 graph += "[main];[main][" + std::to_string(logoInput)
                     + ":v:0]overlay=x=max(0\\,main_w-overlay_w-10):y=max(0\\,main_h-overlay_h-10)";
@@ -549,9 +592,15 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
             a.insert(a.end(), {"-filter_complex", graph, "-map", "[video]"});
         } else {
             video.insert(video.end(), afterLogo.begin(), afterLogo.end());
+            if (still)
+                a.insert(a.end(), {"-map", std::to_string(pictureInput) + ":v:0", "-map", "0:a:0?"});
             if (!video.empty())
                 a.insert(a.end(), {"-vf", join(video)});
         }
+        // A cover's mark would make the picture a cover again, which most containers refuse
+        // for anything but a JPEG or PNG.
+        if (still)
+            a.insert(a.end(), {"-disposition:v:0", "default"});
     }
     if (isScript)
         a.insert(a.end(), {"-map", std::to_string(audioInput) + ":a:0?"});
@@ -579,11 +628,10 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
             }
             h264 = w > 0 ? h264LimitsFor(w, h) : H264Limits{"high", "", "", 0};
         }
-        if (isRate(c.value("-r"))) {
-            std::string rate = exactRate(c.value("-r"));
-            if (!h264.maxRate.empty() && rateValue(rate) > rateValue(h264.maxRate))
-                rate = h264.maxRate;
-            a.insert(a.end(), {"-r", rate});
+        if (!frameRate.empty()) {
+            if (!h264.maxRate.empty() && rateValue(frameRate) > rateValue(h264.maxRate))
+                frameRate = h264.maxRate;
+            a.insert(a.end(), {"-r", frameRate});
         } else if (!h264.maxRate.empty()) {
             a.insert(a.end(), {"-fpsmax", h264.maxRate});
         } else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)

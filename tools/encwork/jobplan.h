@@ -20,16 +20,29 @@ struct JobPlan
     // them; empty for a kind the job leaves out.
     std::string pictureSource;
     std::string soundSource;
+    // The part of the sources the job converts, in seconds from their start; a negative
+    // length runs to their end.
+    double spanStart = 0.0;
+    double spanLength = -1.0;
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from
 // the file's start): at or before the key frame that precedes it. Negative when unknown.
 using SeekPoint = std::function<double(const std::string& media, double seconds)>;
 
+// For media whose only picture is a cover (a song's attached picture): how long the media
+// lasts in seconds, 0 when unknown. Negative for any other media.
+using CoverLength = std::function<double(const std::string& media)>;
+
+// Files of these kinds are sound files that may carry a cover; only they are asked about one.
+bool maySoundFileCarryCover(const std::string& path);
+
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.
 // Without seekPoint a trimmed job seeks straight to its start.
-JobPlan planJob(const Args& classic, const std::string& programDir, const SeekPoint& seekPoint = {});
+// Without coverLength a cover goes in as a picture of its own frame's length.
+JobPlan planJob(const Args& classic, const std::string& programDir, const SeekPoint& seekPoint = {},
+                const CoverLength& coverLength = {});
 
 // The plan's ffmpeg arguments writing to path instead of the output: a file the job
 // made for itself, so ffmpeg may overwrite it.

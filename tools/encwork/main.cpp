@@ -219,6 +219,9 @@ int probe(const std::string& file)
 // Where a trimmed job seeks in media: before the key frame that precedes the start.
 double keyFrameSeek(const std::string& media, double seconds)
 {
+    // Reading a pipe would take the data ffmpeg is to convert.
+    if (!encwork::isRegularFile(media))
+        return -1.0;
     for (double back : encwork::keyFrameLookBacks()) {
         const std::string packets = listing(encwork::keyFramePacketsArgs(media, seconds, back));
         const double seek = encwork::seekBeforeKeyFrame(packets, seconds);
@@ -226,6 +229,13 @@ double keyFrameSeek(const std::string& media, double seconds)
             return seek;
     }
     return -1.0;
+}
+
+double coverLength(const std::string& media)
+{
+    if (!encwork::isRegularFile(media))
+        return -1.0;
+    return encwork::coverLengthOf(listing(encwork::coverFactsArgs(media)));
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -237,7 +247,7 @@ bool sameFile(const std::string& a, const std::string& b)
 
 int runJob(const encwork::Args& classic)
 {
-    const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek);
+    const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength);
     if (!plan.error.empty())
         return fail(plan.error);
     for (const std::string& read : plan.reads) {
@@ -271,8 +281,8 @@ int runJob(const encwork::Args& classic)
     }
     g_child = pid;
     // Started while the forwarded signals are blocked, so the reader never takes them.
-    encwork::StreamCheck streams;
-    streams.readSources(plan.pictureSource, plan.soundSource);
+    encwork::StreamCheck streams(listing);
+    streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     encwork::OutputTranslator translator(report);
@@ -289,11 +299,18 @@ int runJob(const encwork::Args& classic)
     const int status = waitStatus(pid, &signaled);
     g_child = 0;
     const int ffmpegStatus = signaled ? -1 : status;
+    translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    if (succeeded) {
+        moveFailure = translator.decodeFailure();
+        succeeded = moveFailure.empty();
+    }
     if (succeeded && output.isFile()) {
         moveFailure = streams.lacking(output.writePath());
         succeeded = moveFailure.empty();
+        if (!streams.notice().empty())
+            report(streams.notice() + "\n");
     }
     if (!succeeded || !output.commit(moveFailure))
         output.discard();

@@ -4,7 +4,10 @@
 #include "probetext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <sys/stat.h>
 #include <cstdlib>
 
 namespace encwork {
@@ -16,6 +19,7 @@ namespace {
 constexpr double kSeekLead = 1.0;
 // Time stamps are printed to the microsecond.
 constexpr double kStampSlack = 0.001;
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 double number(const ProbeSection& section, const std::string& key, double fallback)
 {
@@ -50,14 +54,41 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
     for (const ProbeSection& packet : text.packets) {
         if (probeValue(packet, "flags").find('K') == std::string::npos)
             continue;
-        const double pts = number(packet, "pts_time", number(packet, "dts_time", -1.0));
+        // A stream that starts just before the time stamps wrap has its first stamps, and its
+        // start, below zero: they count like any other.
+        const double pts = number(packet, "pts_time", number(packet, "dts_time", kMissing));
         const double dts = number(packet, "dts_time", pts);
-        if (pts < 0.0 || pts - start > at + kStampSlack)
+        if (std::isnan(pts) || pts - start > at + kStampSlack)
             continue;
         // Packets come in file order; the last key frame before the time wins.
         found = std::max(0.0, dts - start - kSeekLead);
     }
     return found;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Args coverFactsArgs(const std::string& media)
+{
+    return {"ffprobe", "-v", "error", "-show_entries",
+            "format=duration:stream=codec_type:stream_disposition=attached_pic", "-of", "default",
+            fileArg(media)};
+}
+
+double coverLengthOf(const std::string& listing)
+{
+    const ProbeText text = readProbeText(listing);
+    bool cover = false;
+    for (const ProbeSection& stream : text.streams) {
+        if (isPictureStream(stream))
+            return -1.0;
+        cover = cover || probeValue(stream, "codec_type") == "video";
+    }
+    return cover ? std::max(0.0, number(text.format, "duration", 0.0)) : -1.0;
 }
 
 }  // namespace encwork

@@ -24,4 +24,14 @@ Args keyFramePacketsArgs(const std::string& media, double seconds, double back);
 // the last key frame at or before seconds; negative when the listing holds none.
 double seekBeforeKeyFrame(const std::string& listing, double seconds);
 
+// False for a pipe, a device or a missing file: only regular files may be read before or
+// beside the job, which reads each of its inputs once.
+bool isRegularFile(const std::string& path);
+
+// ffprobe's arguments that tell whether media's only picture is a cover, and its length.
+Args coverFactsArgs(const std::string& media);
+// From that listing: the media's length in seconds (0 when unknown) when its only picture is
+// a cover; negative when it has a picture of its own or none at all.
+double coverLengthOf(const std::string& listing);
+
 }  // namespace encwork

@@ -6,6 +6,11 @@ extern "C" {
 #include <libavutil/macros.h>
 }
 
+#include "jobplan.h"
+#include "mediacheck.h"
+#include "probetext.h"
+
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -16,6 +21,13 @@ namespace encwork {
 
 namespace {
 
+// Names the library the check loads; a name that does not load turns the check to ffprobe.
+constexpr char kLibraryVariable[] = "ENCWORK_LIBAVFORMAT";
+constexpr char kLibraryName[] = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+// Packets of interleaved streams stand this far apart in a file at most, so reading stops
+// this long after the span's end.
+constexpr double kInterleaveSeconds = 10.0;
+
 // The libav calls the check makes, looked up in the library the headers belong to.
 struct Libav
 {
@@ -23,6 +35,7 @@ struct Libav
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
     decltype(&av_read_frame) readFrame = nullptr;
+    decltype(&av_seek_frame) seekFrame = nullptr;
     decltype(&av_packet_alloc) packetAlloc = nullptr;
     decltype(&av_packet_unref) packetUnref = nullptr;
     decltype(&av_packet_free) packetFree = nullptr;
@@ -36,18 +49,23 @@ bool find(void* library, const char* name, Function& function)
     return function != nullptr;
 }
 
-// Null when the library cannot be loaded; the check then lets every job pass, as it
-// would with a source it cannot read.
+std::string libraryName()
+{
+    const char* named = std::getenv(kLibraryVariable);
+    return named && *named ? named : kLibraryName;
+}
+
+// Null when the library cannot be loaded.
 const Libav* loadLibav()
 {
     // dlsym on this handle also searches libavcodec and libavutil, which it depends on.
-    void* library = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                           RTLD_LAZY | RTLD_LOCAL);
+    void* library = dlopen(libraryName().c_str(), RTLD_LAZY | RTLD_LOCAL);
     static Libav calls;
     if (!library || !find(library, "avformat_open_input", calls.openInput)
         || !find(library, "avformat_find_stream_info", calls.findStreamInfo)
         || !find(library, "avformat_close_input", calls.closeInput)
         || !find(library, "av_read_frame", calls.readFrame)
+        || !find(library, "av_seek_frame", calls.seekFrame)
         || !find(library, "av_packet_alloc", calls.packetAlloc)
         || !find(library, "av_packet_unref", calls.packetUnref)
         || !find(library, "av_packet_free", calls.packetFree)
@@ -64,13 +82,19 @@ const Libav* libav()
     return calls;
 }
 
-void add(const AVStream* stream, StreamKinds& kinds)
+StreamKinds kindOf(const AVStream* stream)
 {
     const AVMediaType type = stream->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-        kinds.picture = true;
-    else if (type == AVMEDIA_TYPE_AUDIO)
-        kinds.sound = true;
+    StreamKinds kind;
+    kind.picture = type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    kind.sound = type == AVMEDIA_TYPE_AUDIO;
+    return kind;
+}
+
+void add(StreamKinds kind, StreamKinds& kinds)
+{
+    kinds.picture = kinds.picture || kind.picture;
+    kinds.sound = kinds.sound || kind.sound;
 }
 
 bool covers(StreamKinds kinds, StreamKinds wanted)
@@ -78,35 +102,67 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// The kinds of stream a source holds; none when it cannot be read.
-StreamKinds sourceKinds(const Libav& av, const std::string& path)
+AVFormatContext* openFile(const Libav& av, const std::string& path)
 {
-    StreamKinds kinds;
     AVFormatContext* context = nullptr;
     if (av.openInput(&context, ("file:" + path).c_str(), nullptr, nullptr) < 0)
-        return kinds;
+        return nullptr;
     // Containers without a header (transport and program streams) show their streams
     // only when read.
     if (context->nb_streams == 0 || (context->ctx_flags & AVFMTCTX_NOHEADER))
         av.findStreamInfo(context, nullptr);
+    return context;
+}
+
+// The kinds of stream with a packet within the span of a source.
+StreamKinds libavSourceKinds(const Libav& av, const std::string& path, Span span)
+{
+    StreamKinds carried, declared;
+    AVFormatContext* context = openFile(av, path);
+    if (!context)
+        return carried;
     for (unsigned i = 0; i < context->nb_streams; ++i)
-        add(context->streams[i], kinds);
+        add(kindOf(context->streams[i]), declared);
+    const double fileStart =
+        context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
+    if (span.start > 0.0) {
+        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
+        av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD);
+    }
+    AVPacket* packet = av.packetAlloc();
+    while (packet && !covers(carried, declared) && av.readFrame(context, packet) >= 0) {
+        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
+        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        bool within = true, after = false;
+        if (stream && stamp != AV_NOPTS_VALUE) {
+            const double from = stamp * av_q2d(stream->time_base) - fileStart;
+            within = inSpan(from, from + packet->duration * av_q2d(stream->time_base), span);
+            after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
+        }
+        if (stream && within)
+            add(kindOf(stream), carried);
+        av.packetUnref(packet);
+        if (after)
+            break;
+    }
+    av.packetFree(&packet);
     av.closeInput(&context);
-    return kinds;
+    return carried;
 }
 
 // The kinds of stream with at least one packet in a written file, read until those wanted
 // are seen (a good file shows them in its first packets) or to its end.
-StreamKinds keptKinds(const Libav& av, const std::string& path, StreamKinds wanted)
+StreamKinds libavKeptKinds(const Libav& av, const std::string& path, StreamKinds wanted)
 {
     StreamKinds kept;
-    AVFormatContext* context = nullptr;
-    if (av.openInput(&context, ("file:" + path).c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* context = openFile(av, path);
+    if (!context)
         return kept;
     AVPacket* packet = av.packetAlloc();
     while (packet && !covers(kept, wanted) && av.readFrame(context, packet) >= 0) {
         if (packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams)
-            add(context->streams[packet->stream_index], kept);
+            add(kindOf(context->streams[packet->stream_index]), kept);
         av.packetUnref(packet);
     }
     av.packetFree(&packet);
@@ -114,7 +170,59 @@ StreamKinds keptKinds(const Libav& av, const std::string& path, StreamKinds want
     return kept;
 }
 
+// The same from ffprobe's packet listing.
+std::vector<std::string> packetListArgs(const std::string& path, Span span)
+{
+    std::vector<std::string> args = {"ffprobe", "-v", "error"};
+    if (span.start > 0.0 || span.length >= 0.0) {
+        // "+A%+B" counts A from the file's start and reads B seconds from there.
+        const std::string length = span.length >= 0.0 ? "+" + fixed(span.length + kInterleaveSeconds) : "";
+        args.insert(args.end(), {"-read_intervals", "+" + fixed(span.start) + "%" + length});
+    }
+    args.insert(args.end(), {"-show_entries",
+                             "format=start_time:stream=index,codec_type:stream_disposition=attached_pic"
+                             ":packet=stream_index,pts_time,dts_time,duration_time",
+                             "-of", "default", fileArg(path)});
+    return args;
+}
+
+StreamKinds probeKinds(const std::string& listing, Span span, bool whole)
+{
+    const ProbeText text = readProbeText(listing);
+    std::vector<StreamKinds> streams;
+    for (const ProbeSection& stream : text.streams) {
+        const int index = std::atoi(probeValue(stream, "index").c_str());
+        if (index < 0 || index > 4096)
+            continue;
+        if (streams.size() <= size_t(index))
+            streams.resize(size_t(index) + 1);
+        streams[size_t(index)] = {isPictureStream(stream), isSoundStream(stream)};
+    }
+    const std::string startText = probeValue(text.format, "start_time");
+    const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
+    StreamKinds kinds;
+    for (const ProbeSection& packet : text.packets) {
+        const int index = std::atoi(probeValue(packet, "stream_index").c_str());
+        if (index < 0 || size_t(index) >= streams.size())
+            continue;
+        std::string stamp = probeValue(packet, "pts_time");
+        if (stamp.empty())
+            stamp = probeValue(packet, "dts_time");
+        const double from = std::atof(stamp.c_str()) - fileStart;
+        const double to = from + std::atof(probeValue(packet, "duration_time").c_str());
+        if (whole || stamp.empty() || inSpan(from, to, span))
+            add(streams[size_t(index)], kinds);
+    }
+    return kinds;
+}
+
 }  // namespace
+
+bool inSpan(double from, double to, Span span)
+{
+    const bool endsAfterStart = to > from ? to > span.start : from >= span.start;
+    return endsAfterStart && (span.length < 0.0 || from < span.start + span.length);
+}
 
 std::string missingStreams(StreamKinds wanted, StreamKinds kept)
 {
@@ -135,10 +243,11 @@ StreamCheck::~StreamCheck()
         m_reader.join();
 }
 
-void StreamCheck::readSources(const std::string& pictureSource, const std::string& soundSource)
+void StreamCheck::readSources(const std::string& pictureSource, const std::string& soundSource, Span span)
 {
     m_pictureSource = pictureSource;
     m_soundSource = soundSource;
+    m_span = span;
     try {
         m_reader = std::thread([this] {
             // ffmpeg's own threads come first while they keep every core busy.
@@ -150,15 +259,32 @@ void StreamCheck::readSources(const std::string& pictureSource, const std::strin
     }
 }
 
+StreamKinds StreamCheck::sourceKinds(const std::string& path)
+{
+    if (path.empty() || !isRegularFile(path))
+        return {};
+    if (const Libav* av = libav())
+        return libavSourceKinds(*av, path, m_span);
+    return probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false);
+}
+
+StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
+{
+    if (const Libav* av = libav())
+        return libavKeptKinds(*av, path, wanted);
+    return probeKinds(m_lister(packetListArgs(path, {})), {}, true);
+}
+
 void StreamCheck::readSourcesNow()
 {
-    const Libav* av = libav();
-    if (!av)
-        return;
-    const StreamKinds picture = m_pictureSource.empty() ? StreamKinds() : sourceKinds(*av, m_pictureSource);
-    const StreamKinds sound = m_soundSource.empty() ? StreamKinds()
-        : m_soundSource == m_pictureSource      ? picture
-                                                : sourceKinds(*av, m_soundSource);
+    if (!libav()) {
+        m_notice = "encwork: " + libraryName()
+            + " cannot be loaded; the converted file is checked with ffprobe";
+        if (!m_lister)
+            return;
+    }
+    const StreamKinds picture = sourceKinds(m_pictureSource);
+    const StreamKinds sound = m_soundSource == m_pictureSource ? picture : sourceKinds(m_soundSource);
     m_wanted = {picture.picture, sound.sound};
     m_read = true;
 }
@@ -169,10 +295,9 @@ std::string StreamCheck::lacking(const std::string& written)
         m_reader.join();
     else if (!m_read)
         readSourcesNow();
-    // Sources are read only once libav has loaded.
     if (!m_read)
         return {};
-    return missingStreams(m_wanted, keptKinds(*libav(), written, m_wanted));
+    return missingStreams(m_wanted, keptKinds(written, m_wanted));
 }
 
 }  // namespace encwork

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace encwork {
 
@@ -12,38 +14,65 @@ struct StreamKinds
     bool sound = false;
 };
 
+// The part of a source a job converts, in seconds from the source's start; a negative
+// length runs to its end.
+struct Span
+{
+    double start = 0.0;
+    double length = -1.0;
+};
+
+// Whether a packet that lasts from 'from' to 'to' (seconds from the source's start) holds
+// something of the span.
+bool inSpan(double from, double to, Span span);
+
 // What the finished file lacks of what the job keeps: empty when its picture and sound
 // are there wherever the sources had them.
 std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 
+// Runs a program with these arguments and gives what it printed; empty when it failed.
+using Lister = std::function<std::string(const std::vector<std::string>& argv)>;
+
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
-// when a seek left nothing of a stream to encode, so its status alone cannot tell.
+// when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
+// what the sources carry within the job's span is asked for: a sound track that ended
+// before a trim's start, or that holds no packet at all, is nothing the file can keep.
 //
 // libav is loaded on first use instead of linked: every start of encwork, probes included,
-// would pay for its hundred-odd libraries. The sources are read on a thread beside the
-// running job, so only the look at the written file adds to the job's time.
+// would pay for its hundred-odd libraries. Where it cannot be loaded the check lists the
+// packets with ffprobe through lister instead. The sources are read on a thread beside the
+// running job, so only the look at the written file adds to the job's time. Sources that
+// are no regular files (a pipe) are not read: the job reads them once.
 class StreamCheck
 {
 public:
-    StreamCheck() = default;
+    explicit StreamCheck(Lister lister = {}) : m_lister(std::move(lister)) {}
     StreamCheck(const StreamCheck&) = delete;
     StreamCheck& operator=(const StreamCheck&) = delete;
     ~StreamCheck();
 
     // An empty source stands for a kind of stream the job does not keep.
-    void readSources(const std::string& pictureSource, const std::string& soundSource);
+    void readSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
 
     // Why the written file cannot count as the job's result; empty when it can.
     std::string lacking(const std::string& written);
 
+    // One line for the job's error output when the check works without libav; else empty.
+    const std::string& notice() const { return m_notice; }
+
 private:
     void readSourcesNow();
+    StreamKinds sourceKinds(const std::string& path);
+    StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
 
+    Lister m_lister;
     std::string m_pictureSource;
     std::string m_soundSource;
+    Span m_span;
     std::thread m_reader;
     bool m_read = false;
     StreamKinds m_wanted;
+    std::string m_notice;
 };
 
 }  // namespace encwork

@@ -1,0 +1,78 @@
+// How encwork's reading of ffmpeg's closing counts decides a damaged job, and what it then
+// tells the converter.
+#include "classicoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kVideoCount[] =
+    "[verbose]   Input stream #0:0 (video): 100 packets read (136560 bytes); %d frames decoded; \n";
+const char kAudioCount[] =
+    "[verbose]   Input stream #0:1 (audio): 155 packets read (32391 bytes); %d frames decoded (178560 samples); \n";
+const char kDecodeError[] = "[error] Error while decoding stream #0:%d: Invalid data found when processing input\n";
+const char kEnd[] = "[info] frame=  100 fps=0.0 q=3.0 Lsize=  180kB time=00:00:04.00 bitrate= 366.3kbits/s\n"
+                    "[info] video:132kB audio:32kB subtitle:0kB other streams:0kB global headers:0kB "
+                    "muxing overhead: 9.7%\n";
+
+std::string line(const char* pattern, int frames)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, frames);
+    return buffer;
+}
+
+TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
+{
+    const struct
+    {
+        const char* name;
+        int pictureErrors, soundErrors;
+        int picturesDecoded;  // below the packets also where a trim ended inside the decoder's delay
+        const char* failure;  // empty when the job counts
+    } cases[] = {
+        {"whole", 0, 0, 100, ""},
+        {"a trim ended with pictures still in the decoder", 0, 0, 60, ""},
+        {"a little skipped", 12, 20, 88, ""},
+        {"a quarter", 25, 0, 75, ""},
+        {"pictures lost", 34, 0, 66, "#0:0: 34 of 100 pictures could not"},
+        {"sound lost", 0, 55, 100, "#0:1: 55 of 155 pieces of sound could not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> written;
+        encwork::OutputTranslator translator([&](const std::string& text) { written.push_back(text); });
+        std::string text;
+        for (int i = 0; i < c.pictureErrors; ++i)
+            text += line(kDecodeError, 0);
+        for (int i = 0; i < c.soundErrors; ++i)
+            text += line(kDecodeError, 1);
+        text += kEnd + line(kVideoCount, c.picturesDecoded) + line(kAudioCount, 155 - c.soundErrors);
+        translator.feed(text.data(), text.size());
+        for (const std::string& piece : written)
+            EXPECT_EQ(piece.find("Error while decoding stream"), std::string::npos) << "held back: " << piece;
+        translator.flush();
+        const std::string failure = translator.decodeFailure();
+        EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+        EXPECT_EQ(failure.empty(), !*c.failure) << failure;
+
+        written.clear();
+        const int status = translator.finish(0, failure);
+        std::string said;
+        for (const std::string& piece : written)
+            said += piece;
+        EXPECT_EQ(status != 0, !failure.empty());
+        EXPECT_EQ(said.find("overhead") != std::string::npos, failure.empty()) << said;
+        if (!failure.empty()) {
+            // One write, so the converter counts one failed job.
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_NE(said.find("encwork: Error while decoding stream"), std::string::npos) << said;
+        }
+    }
+}
+
+}  // namespace

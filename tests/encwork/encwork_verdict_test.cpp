@@ -1,0 +1,352 @@
+// What the real encwork makes of songs with a cover, of sources that carry less than they
+// declare, of damaged and piped sources, and how its verdict, exit status and output file
+// agree.
+#include "conversion/encoderoutput.h"
+#include "encworkrun.h"
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace encworktest;
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_dir;
+
+QString path(const QString& name)
+{
+    return g_dir->filePath(name);
+}
+
+bool ffmpeg(const QStringList& args, const QString& out)
+{
+    return testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args
+                                                 + QStringList{out})
+        == 0;
+}
+
+const QStringList kPicture = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=%1"};
+const QStringList kSound = {"-f", "lavfi", "-i", "sine=frequency=440:duration=%1"};
+
+QStringList picture(double seconds)
+{
+    QStringList args = kPicture;
+    args[3] = args[3].arg(seconds);
+    return args;
+}
+
+QStringList sound(double seconds)
+{
+    QStringList args = kSound;
+    args[3] = args[3].arg(seconds);
+    return args;
+}
+
+// A five-second song with its cover as an attached picture in its ID3 tag.
+QString song(const QString& codec = "mjpeg", const QString& size = "300x300")
+{
+    const QString out = path(QString("song_%1_%2.mp3").arg(codec, size));
+    if (!QFile::exists(out))
+        EXPECT_TRUE(ffmpeg(sound(5) + QStringList{"-f", "lavfi", "-i", "testsrc=size=" + size + ":duration=1",
+                                                  "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
+                                                  "-disposition:v", "attached_pic", "-c:a", "libmp3lame",
+                                                  "-id3v2_version", "3"},
+                           out));
+    return out;
+}
+
+// Seconds from a stream's first packet to the end of its last; 0 without packets.
+double streamSeconds(const QString& file, const QString& stream)
+{
+    QString text;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                        "packet=pts_time,duration_time", "-of", "csv=p=0", file},
+                            &text);
+    double first = -1, last = 0;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(',');
+        if (fields.isEmpty() || fields[0] == "N/A")
+            continue;
+        const double pts = fields[0].toDouble();
+        if (first < 0 || pts < first)
+            first = pts;
+        last = std::max(last, pts + (fields.size() > 1 ? fields[1].toDouble() : 0.0));
+    }
+    return first < 0 ? 0 : last - first;
+}
+
+QList<encoderoutput::ConversionChunk> chunksOf(const EncworkRun& run)
+{
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    return chunks;
+}
+
+// What the converter reads of a job: whether a decode error showed and whether it ended.
+struct Reading
+{
+    int decodeErrors = 0;
+    bool ended = false;
+};
+
+Reading readingOf(const EncworkRun& run)
+{
+    Reading reading;
+    for (const auto& chunk : chunksOf(run)) {
+        reading.decodeErrors += chunk.kind == encoderoutput::ConversionChunk::DecodeError;
+        reading.ended = reading.ended || chunk.jobEnded;
+    }
+    return reading;
+}
+
+class EncworkVerdicts : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { g_dir = std::make_unique<QTemporaryDir>(); }
+    static void TearDownTestSuite() { g_dir.reset(); }
+};
+
+TEST_F(EncworkVerdicts, ASongWithACoverConvertsToEveryFormatWithItsWholeSound)
+{
+    const QStringList mp3 = {"-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2"};
+    const QStringList aac = {"-acodec", "libfaac", "-ar", "44100", "-ab", "128K", "-ac", "2"};
+    const QStringList x264 = {"-vcodec", "libx264", "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0"};
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        QStringList options;  // after "-y"
+        bool picture;
+        QString input;
+    } cases[] = {
+        {"mp4", "mp4", QStringList{"-s", "320x240", "-b", "768K", "-r", "29.97"} + x264 + aac, true, song()},
+        {"mp4 png cover of odd size at the source size", "mp4", QStringList{"-s", ""} + x264 + aac, true,
+         song("png", "301x301")},
+        {"mov", "mov", QStringList{"-s", "640x480", "-b", "768K"} + x264 + aac, true, song()},
+        {"3gp", "3gp", QStringList{"-s", "176x144", "-r", "15", "-vcodec", "h263", "-acodec", "libfaac",
+                                   "-ar", "22050", "-ac", "1"}, true, song()},
+        {"3g2", "3g2", QStringList{"-s", "176x144", "-r", "15", "-vcodec", "mpeg4"} + aac, true, song()},
+        {"avi", "avi", QStringList{"-s", "320x240", "-r", "25", "-vcodec", "mpeg4"} + mp3, true, song()},
+        {"mkv", "mkv", QStringList{"-s", "320x240"} + x264 + mp3, true, song()},
+        {"mpg", "mpg", QStringList{"-s", "352x288", "-r", "25", "-vcodec", "mpeg1video", "-acodec", "mp2"}, true,
+         song()},
+        {"ts", "ts", QStringList{"-s", "720x576", "-vcodec", "mpeg2video", "-acodec", "mp2"}, true, song()},
+        {"flv", "flv", QStringList{"-s", "320x240", "-vcodec", "flv"} + mp3, true, song()},
+        {"wmv", "wmv", QStringList{"-s", "320x240", "-vcodec", "wmv2", "-acodec", "wmav2"}, true, song()},
+        {"asf", "asf", QStringList{"-s", "320x240", "-vcodec", "wmv3", "-acodec", "wmav2"}, true, song()},
+        {"mp3", "mp3", QStringList{"-vn"} + mp3, false, song()},
+        {"m4a", "m4a", QStringList{"-vn"} + aac, false, song()},
+        {"wav", "wav", QStringList{"-vn", "-acodec", "pcm_s16le"}, false, song()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString("cover_%1.%2").arg(QString(c.name).replace(' ', '_'), c.extension));
+        QElapsedTimer clock;
+        clock.start();
+        const EncworkRun run = runEncwork(QStringList{"-i", c.input, "-y"} + c.options + QStringList{out}, 60000);
+        ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_TRUE(readingOf(run).ended);
+        EXPECT_NEAR(streamSeconds(out, "a:0"), 5.0, 0.15);
+        if (c.picture) {
+            // A still picture for the whole song, not one frame.
+            EXPECT_NEAR(streamSeconds(out, "v:0"), 5.0, 0.25);
+            const auto facts = probeFile(out);
+            EXPECT_EQ(facts.value("video.width").toInt() % 2, 0);
+        } else {
+            EXPECT_EQ(streamSeconds(out, "v:0"), 0.0);
+        }
+    }
+
+    // A trim of the song: the picture lasts as long as the part kept.
+    const QString trimmed = path("cover_trim.mp4");
+    const EncworkRun run = runEncwork(QStringList{"-ss", "2", "-t", "2", "-i", song(), "-y", "-s", "320x240"}
+                                      + x264 + aac + QStringList{trimmed});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_NEAR(streamSeconds(trimmed, "a:0"), 2.0, 0.15);
+    EXPECT_NEAR(streamSeconds(trimmed, "v:0"), 2.0, 0.15);
+}
+
+// A job is judged by what its source carries within the part the job converts, not by what
+// the source declares.
+TEST_F(EncworkVerdicts, TheCheckAsksOnlyForWhatTheSourceCarriesWithinTheJob)
+{
+    // Picture for three seconds, a sound track declared without a single packet.
+    const QString silent = path("declared_sound.mkv");
+    ASSERT_TRUE(ffmpeg(picture(3) + sound(1) + QStringList{"-filter_complex", "[1:a]atrim=start=5[a]", "-map",
+                                                          "0:v", "-map", "[a]", "-c:v", "mpeg4", "-c:a", "mp2"},
+                       silent));
+    // Sound for two seconds of six; picture for one second of six.
+    const QString shortSound = path("short_sound.mkv");
+    ASSERT_TRUE(ffmpeg(picture(6) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortSound));
+    const QString shortPicture = path("short_picture.mkv");
+    ASSERT_TRUE(ffmpeg(picture(1) + sound(6) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortPicture));
+    const QString av = path("av.mkv");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, av));
+
+    const QStringList avi = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    const struct
+    {
+        const char* name;
+        QStringList args;  // the list less its output
+        const char* extension;
+        bool succeeds;
+        const char* said;  // what an error says
+    } cases[] = {
+        {"sound declared without packets", QStringList{"-i", silent, "-y"} + avi, "avi", true, ""},
+        {"trim after the sound ended", QStringList{"-ss", "3", "-t", "2", "-i", shortSound, "-y"} + avi, "avi",
+         true, ""},
+        {"trim after the picture ended", QStringList{"-ss", "3", "-t", "2", "-i", shortPicture, "-y"} + avi,
+         "avi", true, ""},
+        {"trim across the sound's end", QStringList{"-ss", "1", "-t", "3", "-i", shortSound, "-y"} + avi, "avi",
+         true, ""},
+        {"picture lost in a sound container",
+         QStringList{"-i", av, "-y", "-vcodec", "mjpeg", "-acodec", "libmp3lame"}, "mp3", false,
+         "holds no picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString("span_%1.%2").arg(QString(c.name).replace(' ', '_'), c.extension));
+        const EncworkRun run = runEncwork(c.args + QStringList{out});
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << run.stderrAll().toStdString();
+        EXPECT_EQ(QFile::exists(out), c.succeeds);
+        EXPECT_EQ(readingOf(run).ended, c.succeeds) << "the summary reads as a finished job";
+        EXPECT_TRUE(run.stderrAll().contains(c.said)) << run.stderrAll().toStdString();
+    }
+}
+
+// Without libavformat the check says so once and goes on with ffprobe: the same verdicts.
+TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
+{
+    const QString av = path("plain.mkv");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, av));
+    const QString shortSound = path("ended_sound.mkv");
+    ASSERT_TRUE(ffmpeg(picture(6) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortSound));
+    qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        const char* extension;
+        bool succeeds;
+    } cases[] = {
+        {"good job", {"-i", av, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true},
+        {"trim after the sound ended",
+         {"-ss", "3", "-t", "2", "-i", shortSound, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true},
+        {"picture lost", {"-i", av, "-y", "-vcodec", "mjpeg", "-acodec", "libmp3lame"}, "mp3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString("nolib_%1.%2").arg(QString(c.name).replace(' ', '_'), c.extension));
+        const EncworkRun run = runEncwork(c.args + QStringList{out});
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << run.stderrAll().toStdString();
+        EXPECT_EQ(QFile::exists(out), c.succeeds);
+        EXPECT_EQ(run.stderrAll().count("libavformat-none.so.0 cannot be loaded"), 1)
+            << run.stderrAll().toStdString();
+    }
+    qunsetenv("ENCWORK_LIBAVFORMAT");
+}
+
+// A named pipe is read once, by ffmpeg: the check must not take its data first.
+TEST_F(EncworkVerdicts, APipeAsTheSourceConverts)
+{
+    const QString clip = path("piped.ts");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"},
+                       clip));
+    const QString fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess writer;
+    writer.start("sh", {"-c", "exec cat \"$0\" > \"$1\"", clip, fifo});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+
+    const QString out = path("piped.avi");
+    QElapsedTimer clock;
+    clock.start();
+    const EncworkRun run = runEncwork({"-i", fifo, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out}, 60000);
+    EXPECT_LT(clock.elapsed(), 60000) << "encwork hung on the pipe";
+    EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_NEAR(streamSeconds(out, "v:0"), 2.0, 0.2);
+    EXPECT_NEAR(streamSeconds(out, "a:0"), 2.0, 0.2);
+    if (!writer.waitForFinished(10000)) {
+        writer.kill();
+        writer.waitForFinished(5000);
+    }
+}
+
+// Damage that cost a third of the pictures is an error that leaves no file; damage that
+// ffmpeg skips with a complete file left is a success. Status, lines and file agree.
+TEST_F(EncworkVerdicts, ADamagedSourceIsAnErrorOnlyWhenMuchOfItIsLost)
+{
+    // Motion JPEG pictures with noise in their bytes: about two thirds of them decode.
+    const QString clean = path("pictures.avi");
+    ASSERT_TRUE(ffmpeg(picture(4) + sound(4) + QStringList{"-c:v", "mjpeg", "-q:v", "3", "-c:a", "libmp3lame"},
+                       clean));
+    const QString brokenAvi = path("broken.avi");
+    ASSERT_TRUE(ffmpeg({"-i", clean, "-c", "copy", "-bsf:v", "noise=amount=250"}, brokenAvi));
+    // 4 KiB overwritten at 30, 50 and 70 % of an MP4.
+    const QString damagedMp4 = path("damaged.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-f", "lavfi", "-i",
+                        "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                        "-c:a", "aac"},
+                       damagedMp4));
+    {
+        QFile file(damagedMp4);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QRandomGenerator noise(7);
+        for (const double at : {0.3, 0.5, 0.7}) {
+            QByteArray bytes(4096, 0);
+            for (char& b : bytes)
+                b = char(noise.bounded(256));
+            file.seek(qint64(file.size() * at));
+            file.write(bytes);
+        }
+    }
+
+    const struct
+    {
+        const char* name;
+        QString input;
+        bool oldFile;  // a file of the output's name stood there before the job
+        bool succeeds;
+    } cases[] = {
+        {"avi lost a third", brokenAvi, false, false},
+        {"avi lost a third, older output kept", brokenAvi, true, false},
+        {"mp4 damaged in three places", damagedMp4, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString("damage_%1.avi").arg(QString(c.name).replace(' ', '_').remove(',')));
+        const QByteArray old = "the user's own file";
+        if (c.oldFile)
+            ASSERT_TRUE(writeText(out, QString::fromLatin1(old)));
+        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+        const Reading reading = readingOf(run);
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << run.stderrAll().toStdString();
+        EXPECT_EQ(reading.decodeErrors > 0, !c.succeeds) << run.stderrAll().toStdString();
+        EXPECT_EQ(reading.ended, c.succeeds);
+        if (c.succeeds) {
+            EXPECT_NEAR(streamSeconds(out, "v:0"), 6.0, 0.3);
+            EXPECT_NEAR(streamSeconds(out, "a:0"), 6.0, 0.3);
+        } else if (c.oldFile) {
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), old);
+        } else {
+            EXPECT_FALSE(QFile::exists(out));
+        }
+    }
+}
+
+}  // namespace
