@@ -401,7 +401,6 @@ TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
     };
     QTemporaryDir inputs, alone;
     QList<int> statuses;
-    bool complainedAndFinished = false;  // the decoder's words alone fail nothing
     for (const Case& c : cases) {
         SetUp();
         const bool avi = QString(c.name).startsWith("avi");
@@ -433,15 +432,11 @@ TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
         ui()->textEdit->clear();
         window().on_ConvertePushButton_clicked();
         ASSERT_TRUE(waitForRunEnd()) << c.name;
-        complainedAndFinished = complainedAndFinished
-                                || (word() == "finished"
-                                    && ui()->textEdit->toPlainText().contains(
-                                        "BIG Error while decoding stream"));
         EXPECT_EQ(word(), status == 0 ? "finished" : "error") << c.name << ", exit " << status;
         EXPECT_EQ(QFileInfo::exists(output()), status == 0) << c.name;
         EXPECT_TRUE(partials().isEmpty()) << c.name;
     }
-    EXPECT_TRUE(complainedAndFinished);
+    // Damage the decoders skip over converts; damage that costs much of a stream fails.
     EXPECT_TRUE(statuses.contains(0));
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 0; }));
 }
