@@ -46,7 +46,7 @@ namespace {
 
 using namespace playsteps;
 
-class Controls : public PlayerSuite
+class Controls : public ListedRowSuite
 {
 protected:
     static void SetUpTestSuite()
@@ -56,22 +56,6 @@ protected:
                       {"tone.mp3", Clip::Mp3, 7.0}});
     }
 
-    void SetUp() override
-    {
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-        ui()->treeWidget->clear();
-    }
-
-    void TearDown() override
-    {
-        stopCurrentPlayer();
-        window().on_StopButton_clicked();
-        ui()->treeWidget->clear();
-    }
-
-    MainWindow& window() { return sharedwindow::window(); }
-    Ui::MainWindow* ui() { return window().form(); }
 
     // A current row that plays the clip and lasts `seconds` by its facts.
     void addRow(const QString& clip, int seconds)
@@ -97,17 +81,6 @@ protected:
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs));
     }
 
-    // What the screen shows in the preview box.
-    QImage boxShot()
-    {
-        const QPoint origin = window().mapToGlobal(QPoint(previewrules::kBoxLeft,
-                                                          previewrules::kBoxTop));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), previewrules::kBoxWidth,
-                         previewrules::kBoxHeight)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
 
     enum Look { Built, Playing, Paused, Stopped };
     void expectLook(Look look)
@@ -368,7 +341,7 @@ TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
     std::vector<QImage> shots;
     double centreDifference = -1;
     bool mappedDuringVideo = true;
-    auto shoot = [&] { shots.push_back(boxShot()); };
+    auto shoot = [&] { shots.push_back(previewBoxShot()); };
     std::vector<Steps::Step> steps{{"playing", pictureShown, shoot}};
     for (int i = 1; i < 8; ++i)
         steps.push_back({"shot", afterMs(150), shoot});
@@ -382,7 +355,7 @@ TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
                              QPainter painter(&expected);
                              painter.drawImage(QRectF(expected.rect()), g_previewImage);
                          }
-                         const QImage shot = boxShot();
+                         const QImage shot = previewBoxShot();
                          double sum = 0;
                          int n = 0;
                          for (int y = 60; y < 180; y += 4)
@@ -410,7 +383,7 @@ TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
     QElapsedTimer shotClock;
     play({
         {"playing", pictureShown, {}},
-        {"bars", afterMs(300), [&] { bars = boxShot(); }},
+        {"bars", afterMs(300), [&] { bars = previewBoxShot(); }},
         {"pause", always, [&] { window().on_PauseButton_clicked(); }},
         // A picture decoded before the pause may still arrive; then nothing changes.
         {"frozen",
@@ -421,7 +394,7 @@ TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
                  return false;
              shotClock.start();
              frozen[0] = frozen[1];
-             frozen[1] = boxShot();
+             frozen[1] = previewBoxShot();
              return !frozen[0].isNull() && frozen[0] == frozen[1];
          },
          [&] {
@@ -464,7 +437,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
              columnsEarly = litSurfaceColumns();
          }},
         {"a second later", afterMs(1000), [&] {
-             const QImage shot = boxShot();
+             const QImage shot = previewBoxShot();
              columnsLater = litSurfaceColumns();
              shot.save(QDir::temp().filePath("zelmo-preview-spectrum.png"));
              columnsOnScreen = litShotColumns(shot);

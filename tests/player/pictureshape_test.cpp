@@ -54,7 +54,7 @@ const ShapedClip kClips[] = {
 const char kTurnedSource[] = "landscape.mp4";
 const char kTurned[] = "turned90.mp4";
 
-class PictureShape : public PlayerSuite
+class PictureShape : public ListedRowSuite
 {
 protected:
     static void SetUpTestSuite()
@@ -73,22 +73,6 @@ protected:
         ASSERT_TRUE(testsupport::tagRotation(clipPath(kTurnedSource), clipPath(kTurned), 90));
     }
 
-    void SetUp() override
-    {
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-        ui()->treeWidget->clear();
-    }
-
-    void TearDown() override
-    {
-        stopCurrentPlayer();
-        window().on_StopButton_clicked();
-        ui()->treeWidget->clear();
-    }
-
-    MainWindow& window() { return sharedwindow::window(); }
-    Ui::MainWindow* ui() { return window().form(); }
 
     void addRow(const QString& clip)
     {
@@ -104,16 +88,6 @@ protected:
         g_playerStopRequested = 0;
     }
 
-    QImage boxShot()
-    {
-        const QPoint origin =
-            window().mapToGlobal(QPoint(previewrules::kBoxLeft, previewrules::kBoxTop));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), previewrules::kBoxWidth,
-                         previewrules::kBoxHeight)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
 };
 
 // The part of the box that is not black, in box coordinates.
@@ -160,20 +134,20 @@ TEST_F(PictureShape, EveryPictureIsShownAtItsDisplayShapeWithBarsAroundIt)
         QRect playing;
         QRect stopped;
         Steps run({
-            {"playing", [&] { return pictureShown() && near(litArea(boxShot()), expected); },
-             [&] { playing = litArea(boxShot()); }},
+            {"playing", [&] { return pictureShown() && near(litArea(previewBoxShot()), expected); },
+             [&] { playing = litArea(previewBoxShot()); }},
             {"stopped", always, [&] { window().on_StopButton_clicked(); }},
             // The picture the stopped box keeps has the same shape.
-            {"stopped shot", [&] { return playerPaused() && near(litArea(boxShot()), expected); },
+            {"stopped shot", [&] { return playerPaused() && near(litArea(previewBoxShot()), expected); },
              [&] {
-                 stopped = litArea(boxShot());
+                 stopped = litArea(previewBoxShot());
                  endPlayback();
              }},
         });
         window().on_PlayButton_clicked();
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kStepTimeoutMs));
         if (!near(playing, expected))
-            boxShot().save(QDir::temp().filePath(QString("zelmo-shape-%1.png").arg(c.name)));
+            previewBoxShot().save(QDir::temp().filePath(QString("zelmo-shape-%1.png").arg(c.name)));
         EXPECT_TRUE(near(playing, expected))
             << "lit " << playing.left() << "," << playing.top() << " to " << playing.right()
             << "," << playing.bottom() << "; expected " << expected.left() << ","

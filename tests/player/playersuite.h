@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -16,6 +19,7 @@
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "player/playerglobals.h"
+#include "player/previewrules.h"
 #include "player/playershutdown.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -37,6 +41,18 @@ inline QStringList threadNames()
     }
     names.sort();
     return names;
+}
+
+// What the screen shows in the preview box.
+inline QImage previewBoxShot()
+{
+    const QPoint origin = sharedwindow::window().mapToGlobal(
+        QPoint(previewrules::kBoxLeft, previewrules::kBoxTop));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), previewrules::kBoxWidth,
+                     previewrules::kBoxHeight)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 struct SuiteClip
@@ -71,6 +87,28 @@ private:
     inline static std::unique_ptr<QTemporaryDir> s_clips;
 };
 
+// A suite that puts its own rows into the list and leaves it empty after each test.
+class ListedRowSuite : public PlayerSuite
+{
+protected:
+    void SetUp() override
+    {
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        ui()->treeWidget->clear();
+    }
+
+    void TearDown() override
+    {
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        ui()->treeWidget->clear();
+    }
+
+    MainWindow& window() { return sharedwindow::window(); }
+    Ui::MainWindow* ui() { return window().form(); }
+};
+
 // A suite that plays clips from rows of the list, added through the real adding path.
 class RowPlayerSuite : public PlayerSuite
 {
@@ -103,6 +141,21 @@ protected:
         window().on_actionOpen_triggered();
         OpenFilesDialog::setChooser({});
     }
+
+    // The suite's clips as rows, none of them played yet.
+    void addRows(const QStringList& names)
+    {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << clipPath(name);
+        addFiles(paths);
+        ASSERT_EQ(list()->topLevelItemCount(), names.size());
+        window().checkTimer();
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+    }
+
+    void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
 
     QTemporaryDir m_out;
 };

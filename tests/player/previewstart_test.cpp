@@ -84,20 +84,6 @@ protected:
         window().on_StopButton_clicked();
     }
 
-    void addRows(const QStringList& names)
-    {
-        QStringList paths;
-        for (const QString& name : names)
-            paths << clipPath(name);
-        addFiles(paths);
-        ASSERT_EQ(list()->topLevelItemCount(), names.size());
-        window().checkTimer();
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
-    void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
-
     // Serves events until the steps are done and no preview loop runs any more.
     void runSteps(std::vector<Steps::Step> steps)
     {
@@ -134,17 +120,6 @@ protected:
                g_playPosition > 0.3 && playingLook();
     }
 
-    // What the screen shows in the preview box.
-    QImage boxShot()
-    {
-        const QPoint origin =
-            window().mapToGlobal(QPoint(previewrules::kBoxLeft, previewrules::kBoxTop));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), previewrules::kBoxWidth,
-                         previewrules::kBoxHeight)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
 };
 
 // A picture as the box paints it: black around the picture fitted into the box.
@@ -214,7 +189,7 @@ TEST_F(PreviewStart, AfterTheEndOrAStopTheBoxShowsTheClipsFirstPicture)
     int matching = 0;
     QImage lastShot;
     auto showsFirst = [&] {
-        lastShot = boxShot();
+        lastShot = previewBoxShot();
         matching = testsupport::meanGreyDifference(lastShot, first) < kSamePicture ? matching + 1 : 0;
         return matching >= 5;
     };

@@ -147,20 +147,6 @@ protected:
         }
     }
 
-    void addRows(const QStringList& names)
-    {
-        QStringList paths;
-        for (const QString& name : names)
-            paths << clipPath(name);
-        addFiles(paths);
-        ASSERT_EQ(list()->topLevelItemCount(), names.size());
-        window().checkTimer();
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
-    void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
-
     // Play pressed from the event loop, and the events served until the steps end.
     void playThrough(Steps& steps, bool pressPlay = true)
     {
