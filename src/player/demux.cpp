@@ -287,17 +287,24 @@ void waitForNextPicture(PlayerState& player)
     });
 }
 
-// Everything read was played. A seek that began meanwhile emptied the queues
-// before the demux thread refilled them, which is no end.
+// Everything read was played: the decoders gave out what they held, every picture
+// had its turn and the last sound left the device. A seek that began meanwhile
+// emptied the queues before the demux thread refilled them, which is no end.
 bool inputPlayedOut(const PlayerState& player)
 {
     // Read in this order, against carryOutSeek's order of writing.
     const unsigned seeks = player.seeks_begun;
     const bool ended = player.input_ended;
-    // A closed sound's queue takes nothing more and counts as empty.
-    const int audioBytes = player.audio_packets.aborted ? 0 : player.audio_packets.byte_size.load();
-    const int videoBytes = player.video_packets.byte_size;
-    return schedulerules::playbackEnded(audioBytes, videoBytes, ended) &&
+    // A closed sound takes nothing more and counts as heard. A decoder drained
+    // before a seek still says so until it meets the seek's flush packet: the
+    // queues, which hold that packet until then, tell the two apart.
+    const bool soundHeard = !player.audio_av_stream || player.audio_packets.aborted ||
+                            (player.audio_packets.byte_size == 0 && player.audio_drained &&
+                             player.quiet_buffers >= kQuietBuffersHeard);
+    const bool picturesShown =
+        !player.video_av_stream || (player.video_packets.byte_size == 0 && player.video_drained &&
+                                    player.frame_slot_count == 0);
+    return schedulerules::playbackEnded(ended, soundHeard, picturesShown) &&
            player.seeks_begun == seeks;
 }
 
@@ -479,7 +486,8 @@ int refreshTicker(void* opaque)
             waitForNextPicture(player);
         }
         if (inputPlayedOut(player)) {
-            player.is_paused = 1;
+            if (!player.is_paused.exchange(1))
+                wakePlayerThreads(player);  // the sound may rest
             if (!g_playbackFinished.exchange(1))
                 wakePreviewLoop();
         } else {

@@ -77,7 +77,20 @@ void requestSeek(PlayerState& player, int64_t targetUs)
 {
     if (player.seek_pending)
         return;
+    player.rewind_silent = 0;
     player.seek_target_us = targetUs;
+    player.seek_pending = 1;
+    wakePlayerThreads(player);
+}
+
+void requestRewind(PlayerState& player)
+{
+    // Raised before the seek, so no sound of the new place is decoded first; silent
+    // also when an earlier seek keeps this one from being made.
+    player.rewind_silent = 1;
+    if (player.seek_pending)
+        return;
+    player.seek_target_us = 0;
     player.seek_pending = 1;
     wakePlayerThreads(player);
 }

@@ -21,6 +21,9 @@ double referenceClock(const PlayerState& player);
 void togglePlayerPause(PlayerState& player);
 // Asks the demux thread to seek; a request made while one is pending is dropped.
 void requestSeek(PlayerState& player, int64_t targetUs);
+// Stop's seek to the start: nothing of it is heard until the next seek, as the
+// preview is paused there a moment later.
+void requestRewind(PlayerState& player);
 
 // Wakes every thread that waits for a pause, seek or stop (waitForPlayerChange,
 // waitForRefreshChange, the demux thread's wait for room); taken under their lock,

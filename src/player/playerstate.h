@@ -118,6 +118,7 @@ struct PlayerState
     AVFrame* audio_frame = nullptr;
     ConvertBuffer convert_buffer;  // s16 at the device's layout, grown per frame
     const uint8_t* out_data = nullptr;
+    bool out_is_silence = false;  // out_data holds no sound of the file
     std::atomic<int> out_size{0};
     std::atomic<int> out_pos{0};
     int source_sample_format = AV_SAMPLE_FMT_NONE;  // what sample_converter was made for
@@ -129,6 +130,15 @@ struct PlayerState
     std::atomic<int> audio_started{0};
     std::atomic<int> audio_drained{0};
     bool audio_drain_sent = false;  // audio callback only
+    // Device buffers in a row that carried nothing of the file: once the sound has
+    // drained, a few of them mean its last samples have left the device.
+    std::atomic<int> quiet_buffers{0};
+    // Stop's rewind is not heard: the sound stays silent until the next seek.
+    std::atomic<int> rewind_silent{0};
+    // Holds SDL's audio lock while nothing plays, so SDL's audio thread sleeps
+    // instead of feeding the device silence.
+    SDL_Thread* sound_rest = nullptr;
+    std::atomic<int> sound_rest_quit{0};
 
     // Visualisation.
     std::atomic<int> visual_mode{VisualNone};
@@ -167,6 +177,8 @@ struct PlayerState
     std::atomic<double> shown_pts_drift{0};
     // Until a picture is shown the video clock is only the wall clock.
     std::atomic<int> picture_shown{0};
+    // The decoder has given out its last picture after the end of the input.
+    std::atomic<int> video_drained{0};
 
     // Picture ring and scaler.
     FrameSlot frame_slots[kFrameSlots];

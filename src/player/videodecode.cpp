@@ -68,6 +68,7 @@ void flushVideo(PlayerState& player)
         player.frame_due_time = wallSeconds();
     }
     player.skip_counter = 0.0f;
+    player.video_drained = 0;
 }
 
 // Seconds of the picture on the file's timeline; advances the predicted clock.
@@ -293,10 +294,15 @@ int videoDecodeThread(void* opaque)
         releasePacket(packet);
         if (sent < 0 && sent != AVERROR_EOF)
             continue;
-        while (running && avcodec_receive_frame(decoder, frame) == 0) {
+        int received = 0;
+        while (running && (received = avcodec_receive_frame(decoder, frame)) == 0) {
             running = queuePicture(player, *frame) == Step::Next;
             av_frame_unref(frame);
         }
+        // Counted after the last picture went into the ring, so whoever reads this
+        // and then finds the ring empty knows every picture had its turn.
+        if (running && received == AVERROR_EOF)
+            player.video_drained = 1;
     }
     av_frame_free(&frame);
     return 0;

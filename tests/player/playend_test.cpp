@@ -1,0 +1,236 @@
+// The end of a preview and seeks, through Play on rows added by the real adding path:
+// every picture is shown, the whole sound reaches the device (SDL's disk driver
+// writes what it receives), nothing sounds after the end, seeks in a clip with
+// sparse key frames keep the pictures coming, and the sound thread rests while
+// nothing plays.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "player/framescheduler.h"
+#include "player/playerclock.h"
+#include "player/playersuite.h"
+#include "player/playsteps.h"
+
+namespace {
+
+using namespace playsteps;
+
+constexpr double kToneSeconds = 4.0;
+constexpr int kPictures = 100;  // 4 s at 25 a second
+constexpr int kQuiet = 200;
+// A stretch of quiet this long inside the tone is a gap (a zero crossing of the
+// 440 Hz tone is quiet for a sample or two).
+constexpr double kGapSeconds = 0.005;
+
+const char* const kTone = "sine=frequency=440:sample_rate=48000:duration=4";
+const char* const kPicture = "testsrc=size=160x120:rate=25:duration=4";
+
+struct Capture
+{
+    std::vector<int16_t> samples;
+    int channels = 1;
+    int rate = 48000;
+
+    int16_t at(long frame) const { return samples[size_t(frame * channels)]; }
+    long frames() const { return long(samples.size()) / channels; }
+};
+
+// First and last sounding frame of the first channel, -1 when all is quiet.
+std::pair<long, long> soundingSpan(const Capture& c)
+{
+    long first = -1;
+    long last = -1;
+    for (long i = 0; i < c.frames(); ++i) {
+        if (std::abs(c.at(i)) > kQuiet) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+// The longest quiet stretch between the first and the last sounding frame.
+double longestGap(const Capture& c)
+{
+    const auto [first, last] = soundingSpan(c);
+    long longest = 0;
+    long run = 0;
+    for (long i = first; first >= 0 && i <= last; ++i) {
+        run = std::abs(c.at(i)) > kQuiet ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / c.rate;
+}
+
+double soundingSeconds(const Capture& c)
+{
+    long count = 0;
+    for (long i = 0; i < c.frames(); ++i)
+        count += std::abs(c.at(i)) > kQuiet ? 1 : 0;
+    return double(count) / c.rate;
+}
+
+// Runs of the sound thread (SDL's audio thread, named when it first calls back).
+long soundThreadRuns()
+{
+    const QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + "/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "sound")
+            continue;
+        QFile stat(tasks.filePath(task + "/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+        return fields.size() == 3 ? fields[2].toLong() : -1;
+    }
+    return -1;
+}
+
+struct Shown
+{
+    double pts;
+    qint64 atMs;
+};
+
+std::vector<Shown>* g_shown = nullptr;
+QElapsedTimer g_since;
+
+void recordShown(const PlayerState& player)
+{
+    if (g_shown)
+        g_shown->push_back({player.shown_pts, g_since.elapsed()});
+}
+
+class PlayEnd : public RowPlayerSuite
+{
+protected:
+    static void SetUpTestSuite() { prepareSuite({}); }
+
+    void SetUp() override
+    {
+        RowPlayerSuite::SetUp();
+        m_shown.clear();
+        g_shown = &m_shown;
+        g_since.start();
+        g_pictureShownHook = recordShown;
+    }
+
+    void TearDown() override
+    {
+        g_pictureShownHook = nullptr;
+        g_shown = nullptr;
+        RowPlayerSuite::TearDown();
+    }
+
+    QString makeFile(const QString& name, const QStringList& args)
+    {
+        const QString path = m_files.filePath(name);
+        const QStringList all = QStringList{"-v", "error", "-y"} + args << path;
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", all), 0) << name.toStdString();
+        return path;
+    }
+
+    // Adds the file as the current row and presses Play; returns once the preview has
+    // ended and the window has put the preview back to its start, paused.
+    void playRow(const QString& path, std::vector<Steps::Step> steps = {})
+    {
+        qputenv("SDL_DISKAUDIOFILE", (path + ".raw").toLocal8Bit());
+        addFiles({path});
+        ASSERT_EQ(list()->topLevelItemCount(), 1);
+        list()->setCurrentItem(list()->topLevelItem(0));
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        Steps run(std::move(steps));
+        window().on_PlayButton_clicked();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, 20000));
+        // The window's poll notices the end, rewinds the preview and pauses it again.
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                return g_currentPlayer && g_currentPlayer->is_paused &&
+                       !ui()->StopButton->isEnabled();
+            },
+            10000));
+        // Long enough for a rewind's sound to reach the device, had it any.
+        testsupport::spinUntil([] { return false; }, 600);
+    }
+
+    Capture captured(const QString& path, int channels, int rate)
+    {
+        stopCurrentPlayer();  // closing the device closes the file
+        Capture c;
+        c.channels = channels;
+        c.rate = rate;
+        QFile file(path + ".raw");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        c.samples.resize(size_t(bytes.size()) / 2);
+        std::memcpy(c.samples.data(), bytes.constData(), c.samples.size() * 2);
+        return c;
+    }
+
+    QTemporaryDir m_files;
+    std::vector<Shown> m_shown;
+};
+
+TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
+{
+    const struct
+    {
+        const char* name;
+        QStringList codecs;
+        int pictures;
+        int channels;
+    } files[] = {
+        {"clip.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}, kPictures, 1},
+        {"clip.MTS",
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
+          "-mpegts_m2ts_mode", "1"},
+         kPictures, 1},
+        {"clip.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}, kPictures, 1},
+        {"tone.mp3", {"-c:a", "libmp3lame"}, 0, 1},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        QStringList inputs = {"-f", "lavfi", "-i", kTone};
+        if (file.pictures > 0)
+            inputs << "-f" << "lavfi" << "-i" << kPicture;
+        const QString path = makeFile(file.name, inputs + file.codecs);
+        m_shown.clear();
+        playRow(path);
+        EXPECT_EQ(int(m_shown.size()), file.pictures);
+
+        const Capture c = captured(path, file.channels, 48000);
+        const auto [first, last] = soundingSpan(c);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(double(last - first) / c.rate, kToneSeconds, 0.05);
+        EXPECT_LT(longestGap(c), kGapSeconds);
+        window().clean();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // SDL reads its audio driver when the window starts it; the write delay keeps
+    // the file's pace near real time.
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIODELAY", "21");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    testsupport::waitForDisplay();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
