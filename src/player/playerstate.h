@@ -96,6 +96,9 @@ struct PlayerState
     // Counted as a seek begins, before it empties the queues: whoever reads the
     // queues and input_ended together can tell a half-done seek from the end.
     std::atomic<unsigned> seeks_begun{0};
+    // Where the last seek asked to go, in microseconds: decoding starts at the key
+    // frame before it, and the pictures and sound before it are not played.
+    std::atomic<int64_t> seek_landing_us{AV_NOPTS_VALUE};
 
     AVFormatContext* format_ctx = nullptr;
     // What the window's controls read of the opened input; format_ctx itself belongs

@@ -69,6 +69,26 @@ void flushVideo(PlayerState& player)
     }
     player.skip_counter = 0.0f;
     player.video_drained = 0;
+    // The sound of the new place waits for its first picture.
+    player.picture_shown = 0;
+}
+
+double frameDuration(const PlayerState& player)
+{
+    const AVRational rate =
+        av_guess_frame_rate(player.format_ctx, player.video_av_stream.load(), nullptr);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
+}
+
+// A seek decodes from the key frame before its target; the pictures up to the
+// target are only the way there.
+bool beforeSeekLanding(const PlayerState& player, int64_t timestamp)
+{
+    const int64_t landing = player.seek_landing_us;
+    if (landing == AV_NOPTS_VALUE || timestamp == 0)
+        return false;
+    const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
+    return t < landing / double(AV_TIME_BASE) - frameDuration(player) / 2;
 }
 
 // Seconds of the picture on the file's timeline; advances the predicted clock.
@@ -79,8 +99,7 @@ double pictureTime(PlayerState& player, const AVFrame& frame, int64_t timestamp)
         t = player.video_pts_clock;
     // Decoders leave their time base unset: the nominal frame duration comes from
     // the stream's frame rate.
-    const AVRational rate = av_guess_frame_rate(player.format_ctx, player.video_av_stream.load(), nullptr);
-    const double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
+    const double duration = frameDuration(player);
     player.video_pts_clock = t + duration + frame.repeat_pict * duration * kRepeatFactor;
     return t;
 }
@@ -190,6 +209,9 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
     player.bad_dts_count = faults.badDts;
     player.last_pts_seen = faults.lastPts;
     player.last_dts_seen = faults.lastDts;
+
+    if (beforeSeekLanding(player, timestamp))
+        return Step::Next;
 
     float ratio;
     {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "player/framescheduler.h"
@@ -216,6 +217,73 @@ TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
         ASSERT_GE(first, 0);
         EXPECT_NEAR(double(last - first) / c.rate, kToneSeconds, 0.05);
         EXPECT_LT(longestGap(c), kGapSeconds);
+        window().clean();
+    }
+}
+
+TEST_F(PlayEnd, PicturesFollowEverySeekWhateverTheSpacingOfKeyFrames)
+{
+    constexpr int kSeconds = 30;
+    const QStringList source = {"-f", "lavfi", "-i",
+                                QString("testsrc2=size=320x240:rate=25:duration=%1").arg(kSeconds),
+                                "-f", "lavfi", "-i",
+                                QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(kSeconds),
+                                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                "-sc_threshold", "0", "-c:a", "ac3", "-f", "mpegts"};
+    const struct
+    {
+        const char* name;
+        int keyInterval;
+    } files[] = {
+        {"sparse keys.ts", 250},  // x264's default: a key frame every 10 s
+        {"camera.MTS", 12},
+    };
+    // Forward and back, across and within the spans between key frames.
+    const int values[] = {20, 60, 35, 85, 10, 15};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = makeFile(
+            file.name, source + QStringList{"-g", QString::number(file.keyInterval),
+                                            "-keyint_min", QString::number(file.keyInterval)});
+        std::vector<Steps::Step> steps{{"playing", pictureShown, {}}};
+        auto target = std::make_shared<double>(0);
+        auto since = std::make_shared<size_t>(0);
+        for (const int value : values) {
+            steps.push_back({"seek", always, [this, value, target, since] {
+                                 const PlayerState& player = *g_currentPlayer;
+                                 *target = (player.input_start_us + player.input_duration_us *
+                                                                        (value / 100.0)) /
+                                           1e6;
+                                 *since = m_shown.size();
+                                 window().on_horizontalSlider_sliderPressed();
+                                 window().on_horizontalSlider_sliderMoved(value);
+                                 window().on_horizontalSlider_sliderReleased();
+                             }});
+            // Pictures from the target on, and then a second of them.
+            steps.push_back({"pictures after the seek", [this, target, since] {
+                                 double landed = -1;
+                                 for (size_t i = *since; i < m_shown.size(); ++i) {
+                                     const double pts = m_shown[i].pts;
+                                     if (landed < 0 && std::abs(pts - *target) < 0.5)
+                                         landed = pts;
+                                     if (landed >= 0 && pts > landed + 1.0)
+                                         return true;
+                                 }
+                                 return false;
+                             },
+                             {}});
+        }
+        steps.push_back({"done", always, endPlayback});
+        qputenv("SDL_DISKAUDIOFILE", (path + ".raw").toLocal8Bit());
+        addFiles({path});
+        ASSERT_EQ(list()->topLevelItemCount(), 1);
+        list()->setCurrentItem(list()->topLevelItem(0));
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+        Steps run(std::move(steps));
+        window().on_PlayButton_clicked();
+        EXPECT_TRUE(run.finished());
+        stopCurrentPlayer();
         window().clean();
     }
 }
