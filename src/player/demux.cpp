@@ -114,9 +114,10 @@ bool openInput(PlayerState& player)
 // The first step back when a seek found no key frame at or before its target; each
 // further step doubles it.
 constexpr int64_t kFirstStepBackUs = 1000000;
-// Sound this close before a seek's target is kept: the start of the file, whose
-// first packet may begin a little before zero, is sought at 1 microsecond.
-constexpr int64_t kSoundLeewayUs = 40000;
+// Sound this close before a seek's target is kept (the start of the file, whose
+// first packet may begin a little before zero, is sought at 1 microsecond), and a
+// key frame this close after it is taken.
+constexpr int64_t kLandingLeewayUs = 40000;
 
 int64_t packetTimeUs(const AVPacket& packet, const AVStream& stream)
 {
@@ -140,10 +141,10 @@ public:
         dropHeld();
         m_target = target;
         m_step = 0;
-        // The first key frame of the input is the one for any target before it.
-        m_atStart = target <= startOf(player);
         m_soundBeforeTarget = false;
         m_active = player.video_index >= 0;
+        // The first key frame of the picture is the one for any target before it.
+        m_atStart = m_active && target <= pictureStart(player);
     }
 
     // Takes the packet while the key frame is looked for; false when it is to be
@@ -177,7 +178,7 @@ public:
             return true;
         }
         const int64_t key = packetTimeUs(*packet, *player.video_av_stream.load());
-        if (key != AV_NOPTS_VALUE && key > m_target && !m_atStart) {
+        if (key != AV_NOPTS_VALUE && key > m_target + kLandingLeewayUs && !m_atStart) {
             av_packet_unref(packet);
             stepBack(player);
             return true;
@@ -204,14 +205,18 @@ private:
     {
         dropHeld();
         m_step = m_step == 0 ? kFirstStepBackUs : m_step * 2;
-        const int64_t from = m_target - m_step;
+        int64_t from = m_target - m_step;
         AVFormatContext* input = player.format_ctx;
-        if (from <= startOf(player)) {
+        if (from <= pictureStart(player)) {
             m_atStart = true;
-            // A seek to the start time can land past the first key frame, whose
-            // decoding time comes before it; the first byte cannot.
-            if (avformat_seek_file(input, -1, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0 ||
-                avformat_seek_file(input, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) >= 0)
+            // In a stream without an index a seek to the start time can land past the
+            // first key frame, whose decoding time comes before it; the first byte
+            // cannot.
+            const bool unindexed = input->iformat->flags & AVFMT_TS_DISCONT;
+            if (unindexed && avformat_seek_file(input, -1, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0)
+                return;
+            from = startOf(player);
+            if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) >= 0)
                 return;
         } else if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) >= 0) {
             return;
@@ -226,6 +231,16 @@ private:
         return start == AV_NOPTS_VALUE ? 0 : start;
     }
 
+    // The picture may start after the input, behind a sound that starts earlier.
+    static int64_t pictureStart(const PlayerState& player)
+    {
+        const AVStream& stream = *player.video_av_stream.load();
+        const int64_t start = stream.start_time == AV_NOPTS_VALUE
+                                  ? AV_NOPTS_VALUE
+                                  : av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
+        return std::max(startOf(player), start == AV_NOPTS_VALUE ? INT64_MIN : start);
+    }
+
     bool soundBeforeTarget(const PlayerState& player, const AVPacket& packet) const
     {
         const AVStream& stream = *player.format_ctx->streams[packet.stream_index];
@@ -233,7 +248,7 @@ private:
         if (at == AV_NOPTS_VALUE)
             return false;
         const int64_t length = av_rescale_q(packet.duration, stream.time_base, AV_TIME_BASE_Q);
-        return at + length < m_target - kSoundLeewayUs;
+        return at + length < m_target - kLandingLeewayUs;
     }
 
     // What was read beside the picture on the way to its key frame.
@@ -465,6 +480,10 @@ void waitForNextPicture(PlayerState& player)
 // emptied the queues before the demux thread refilled them, which is no end.
 bool inputPlayedOut(const PlayerState& player)
 {
+    // A stopped preview, rewound or being torn down, has not reached its end; told
+    // so, the preview started next would end at once.
+    if (player.rewind_silent || player.shutting_down)
+        return false;
     // Read in this order, against carryOutSeek's order of writing.
     const unsigned seeks = player.seeks_begun;
     const bool ended = player.input_ended;

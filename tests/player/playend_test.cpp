@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,9 @@ constexpr int kQuiet = 200;
 // A stretch of quiet this long inside the tone is a gap (a zero crossing of the
 // 440 Hz tone is quiet for a sample or two).
 constexpr double kGapSeconds = 0.005;
+// Runs of a resting sound thread in half a second: SDL 1.2 feeds a paused device
+// silence some 43 times a second.
+constexpr long kRestingRuns = 2;
 
 const char* const kTone = "sine=frequency=440:sample_rate=48000:duration=4";
 const char* const kPicture = "testsrc=size=160x120:rate=25:duration=4";
@@ -74,12 +78,22 @@ double longestGap(const Capture& c)
     return double(longest) / c.rate;
 }
 
-double soundingSeconds(const Capture& c)
+// The span of the tone less the gaps in it.
+double heardSeconds(const Capture& c)
 {
-    long count = 0;
-    for (long i = 0; i < c.frames(); ++i)
-        count += std::abs(c.at(i)) > kQuiet ? 1 : 0;
-    return double(count) / c.rate;
+    const auto [first, last] = soundingSpan(c);
+    long gaps = 0;
+    long run = 0;
+    const long shortest = long(kGapSeconds * c.rate);
+    for (long i = first; first >= 0 && i <= last; ++i) {
+        if (std::abs(c.at(i)) > kQuiet) {
+            gaps += run >= shortest ? run : 0;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return first < 0 ? 0 : double(last - first - gaps) / c.rate;
 }
 
 // Runs of the sound thread (SDL's audio thread, named when it first calls back).
@@ -97,6 +111,31 @@ long soundThreadRuns()
         return fields.size() == 3 ? fields[2].toLong() : -1;
     }
     return -1;
+}
+
+// True once the sound thread's runs over a span of ms milliseconds satisfy fits;
+// polled, each call looks at the span that began when the last one ended.
+std::function<bool()> soundThreadRunsOver(int ms, std::function<bool(long)> fits)
+{
+    auto start = std::make_shared<long>(-1);
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto met = std::make_shared<bool>(false);
+    return [=] {
+        if (*met)
+            return true;  // asked again after it held
+        const long runs = soundThreadRuns();
+        if (*start < 0 || runs < 0) {
+            *start = runs;
+            clock->start();
+            return false;
+        }
+        if (clock->elapsed() < ms)
+            return false;
+        *met = fits(runs - *start);
+        *start = runs;
+        clock->start();
+        return *met;
+    };
 }
 
 struct Shown
@@ -200,6 +239,7 @@ TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
           "-mpegts_m2ts_mode", "1"},
          kPictures, 1},
         {"clip.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}, kPictures, 1},
+        {"clip.mkv", {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-c:a", "libopus"}, kPictures, 1},
         {"tone.mp3", {"-c:a", "libmp3lame"}, 0, 1},
     };
     for (const auto& file : files) {
@@ -219,6 +259,28 @@ TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
         EXPECT_LT(longestGap(c), kGapSeconds);
         window().clean();
     }
+}
+
+TEST_F(PlayEnd, TheSoundThreadRestsWhilePausedAndAfterTheEndAndNothingIsCut)
+{
+    constexpr int kSpanMs = 500;
+    const QString path = makeFile("pause.mp4", {"-f", "lavfi", "-i", kTone, "-f", "lavfi", "-i",
+                                                kPicture, "-c:v", "libx264", "-pix_fmt",
+                                                "yuv420p", "-c:a", "aac"});
+    const auto resting = [] { return [](long runs) { return runs <= kRestingRuns; }; };
+    // The engine's own pause and resume: the window's Pause leaves Stop disabled,
+    // and its list poll stops a preview that plays so.
+    const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
+    playRow(path, {{"a second in", [] { return pictureShown() && g_playPosition > 1.0; }, toggle},
+                   {"resting while paused", soundThreadRunsOver(kSpanMs, resting()), toggle},
+                   {"sounding again",
+                    soundThreadRunsOver(kSpanMs, [](long runs) { return runs >= 10; }), {}}});
+    EXPECT_TRUE(testsupport::spinUntil(soundThreadRunsOver(kSpanMs, resting()), 10000))
+        << "after the end";
+    // The device hears nothing while its thread rests: the tone comes whole, with
+    // no more than the device's few silent buffers before the rest between its parts.
+    const Capture c = captured(path, 1, 48000);
+    EXPECT_NEAR(heardSeconds(c), kToneSeconds, 0.05);
 }
 
 TEST_F(PlayEnd, PicturesFollowEverySeekWhateverTheSpacingOfKeyFrames)
