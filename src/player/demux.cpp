@@ -134,8 +134,6 @@ int64_t packetTimeUs(const AVPacket& packet, const AVStream& stream)
 class SeekLanding
 {
 public:
-    bool active() const { return m_active; }
-
     void begin(PlayerState& player, int64_t target)
     {
         dropHeld();
@@ -164,13 +162,12 @@ public:
             return false;
         }
         if (packet->stream_index != player.video_index) {
-            AVPacket* held = av_packet_alloc();
-            if (held)
+            if (AVPacket* held = av_packet_alloc()) {
                 av_packet_move_ref(held, packet);
-            else
-                av_packet_unref(packet);
-            if (held)
                 m_held.push_back(held);
+            } else {
+                av_packet_unref(packet);
+            }
             return true;
         }
         if (!(packet->flags & AV_PKT_FLAG_KEY)) {
@@ -189,13 +186,20 @@ public:
         return false;
     }
 
-    // The input ended before a fitting key frame came.
+    // The input ended before a fitting key frame came: true when it is sought again.
     bool stepBackAtEnd(PlayerState& player)
     {
-        if (!m_active || m_atStart)
+        if (!m_active)
             return false;
-        stepBack(player);
-        return true;
+        if (!m_atStart) {
+            stepBack(player);
+            return true;
+        }
+        // A picture without a single key frame from its start on: what came beside
+        // it still plays.
+        m_active = false;
+        queueHeld(player);
+        return false;
     }
 
     ~SeekLanding() { dropHeld(); }
