@@ -158,7 +158,8 @@ bool soundMayStart(PlayerState& player)
 {
     if (player.audio_started)
         return true;
-    bool start = !player.video_av_stream;
+    // A cover picture is shown once and keeps no time.
+    bool start = !player.video_av_stream || stillPicture(player);
     if (!start && player.picture_shown)
         start = audioClock(player) <= videoClock(player) + kSoundStartLeeway;
     // A picture that never comes must not keep the sound back.

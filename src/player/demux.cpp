@@ -140,7 +140,8 @@ public:
         m_target = target;
         m_step = 0;
         m_soundBeforeTarget = false;
-        m_active = player.video_index >= 0;
+        // A cover picture comes once, with no place on the timeline.
+        m_active = player.video_index >= 0 && !stillPicture(player);
         // The first key frame of the picture is the one for any target before it.
         m_atStart = m_active && target <= pictureStart(player);
     }

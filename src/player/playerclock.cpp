@@ -33,11 +33,17 @@ double videoClock(const PlayerState& player)
     return player.shown_pts_drift + wallSeconds();
 }
 
+bool stillPicture(const PlayerState& player)
+{
+    const AVStream* video = player.video_av_stream;
+    return video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 bool soundLeads(const PlayerState& player)
 {
     if (!player.audio_av_stream || player.audio_packets.aborted)
         return false;
-    if (!player.video_av_stream)
+    if (!player.video_av_stream || stillPicture(player))
         return true;
     return player.audio_started && !player.audio_drained;
 }

@@ -11,6 +11,8 @@ double wallSeconds();
 // The time of the sample the audio device is about to receive.
 double audioClock(const PlayerState& player);
 double videoClock(const PlayerState& player);
+// Whether the picture is a file's cover, shown once and with no place on the timeline.
+bool stillPicture(const PlayerState& player);
 // Whether the sound sets the pace: there is sound, it is being heard, and with a
 // picture it has caught up with it and not yet run out before it.
 bool soundLeads(const PlayerState& player);

@@ -69,8 +69,10 @@ void flushVideo(PlayerState& player)
     }
     player.skip_counter = 0.0f;
     player.video_drained = 0;
-    // The sound of the new place waits for its first picture.
-    player.picture_shown = 0;
+    // The sound of the new place waits for its first picture; a cover picture is
+    // not sent again.
+    if (!stillPicture(player))
+        player.picture_shown = 0;
 }
 
 double frameDuration(const PlayerState& player)

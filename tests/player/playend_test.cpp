@@ -350,6 +350,40 @@ TEST_F(PlayEnd, PicturesFollowEverySeekWhateverTheSpacingOfKeyFrames)
     }
 }
 
+TEST_F(PlayEnd, SoundWithACoverPictureFollowsASeek)
+{
+    const QString cover = makeFile("cover.png", {"-f", "lavfi", "-i", "testsrc=size=300x300",
+                                                 "-frames:v", "1"});
+    const QStringList tone = {"-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000:duration=10"};
+    const struct
+    {
+        const char* name;
+        QStringList picture;
+    } files[] = {
+        {"cover.mp3", {"-i", cover, "-map", "0:a", "-map", "1:v", "-c:v", "png",
+                       "-disposition:v", "attached_pic"}},
+        {"plain.mp3", {}},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = makeFile(file.name, tone + file.picture + QStringList{"-c:a", "libmp3lame"});
+        auto target = std::make_shared<double>(-1);
+        playRow(path, {{"playing", [] { return g_currentPlayer && g_playPosition > 0.5; },
+                        [this, target] {
+                            const PlayerState& player = *g_currentPlayer;
+                            *target = (player.input_start_us + player.input_duration_us * 0.6) / 1e6;
+                            window().on_horizontalSlider_sliderPressed();
+                            window().on_horizontalSlider_sliderMoved(60);
+                            window().on_horizontalSlider_sliderReleased();
+                        }},
+                       {"landed", [target] { return g_playPosition > *target + 0.5; },
+                        endPlayback}});
+        stopCurrentPlayer();
+        window().clean();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
