@@ -24,8 +24,9 @@ namespace {
 // How far ahead of the picture the next sample may be when the sound starts: about
 // one device buffer, which is heard that much later anyway.
 constexpr double kSoundStartLeeway = 0.025;
-// The longest the resting thread sleeps before it looks at the player by itself.
-constexpr int kRestLookMs = 100;
+// The longest the resting thread sleeps before it looks at the player by itself:
+// every change it follows wakes it, so this only bounds a missed one.
+constexpr int kRestLookMs = 1000;
 
 bool converterFits(const PlayerState& player, const AVFrame& frame)
 {

@@ -660,17 +660,24 @@ int refreshTicker(void* opaque)
     auto& player = *static_cast<PlayerState*>(opaque);
     while (!player.shutting_down) {
         bool pushFailed = false;
-        if (player.refresh_pending == 0) {
+        // A paused picture with none queued has nothing to show and no position to
+        // move; its tick would only wake the window and this thread for nothing.
+        const bool idlePicture =
+            player.is_paused && player.frame_slot_count == 0 && player.video_av_stream;
+        if (player.refresh_pending == 0 && !idlePicture) {
             player.refresh_pending = 1;
             pushFailed = !pushPlayerEvent(player, FrameTick);
             if (pushFailed)
                 player.refresh_pending = 0;
         }
         const bool spectrum = player.audio_av_stream && player.visual_mode != VisualNone;
-        // Paused, or paused by the end: no picture falls due and no position moves.
-        if (player.is_paused && player.frame_slot_count == 0) {
+        // Paused, or paused by the end: no picture falls due and no position moves;
+        // a queued picture waits for its tick to be handled, which no preview loop
+        // does once the preview has ended.
+        if (player.is_paused && (player.frame_slot_count == 0 || player.refresh_pending)) {
             waitForRefreshChange(player, kRestingWaitMs, [&player] {
-                return player.shutting_down || player.seek_pending || !player.is_paused;
+                return player.shutting_down || player.seek_pending || !player.is_paused ||
+                       (player.frame_slot_count > 0 && player.refresh_pending == 0);
             });
         } else if (spectrum || !player.video_av_stream || pushFailed) {
             // The spectrum and the position of a sound move with time, not with pictures;
