@@ -24,6 +24,9 @@ namespace {
 // How far ahead of the picture the next sample may be when the sound starts: about
 // one device buffer, which is heard that much later anyway.
 constexpr double kSoundStartLeeway = 0.025;
+// The longest the resting thread sleeps before it looks at the player by itself:
+// every change it follows wakes it, so this only bounds a missed one.
+constexpr int kRestLookMs = 1000;
 
 bool converterFits(const PlayerState& player, const AVFrame& frame)
 {
@@ -103,7 +106,7 @@ int decodeChunk(PlayerState& player)
             return bytes;
         }
         releasePacket(player.source_packet);
-        if (player.is_paused || player.audio_packets.aborted)
+        if (player.is_paused || player.rewind_silent || player.audio_packets.aborted)
             return -1;
         const int taken = popPacket(player.audio_packets, &player.source_packet, true);
         if (taken < 0)
@@ -156,7 +159,8 @@ bool soundMayStart(PlayerState& player)
 {
     if (player.audio_started)
         return true;
-    bool start = !player.video_av_stream;
+    // A cover picture is shown once and keeps no time.
+    bool start = !player.video_av_stream || stillPicture(player);
     if (!start && player.picture_shown)
         start = audioClock(player) <= videoClock(player) + kSoundStartLeeway;
     // A picture that never comes must not keep the sound back.
@@ -166,6 +170,53 @@ bool soundMayStart(PlayerState& player)
     if (start)
         player.audio_started = 1;
     return start;
+}
+
+bool nothingToPlay(const PlayerState& player)
+{
+    return player.is_paused || player.rewind_silent;
+}
+
+// SDL 1.2's audio thread feeds a paused device silence all the same, waking about
+// 43 times a second. While nothing plays this thread holds SDL's audio lock
+// instead, so that thread sleeps on it; it takes the lock only once the device
+// has been handed silence for a while, so the sound before the pause is heard
+// whole and the device holds no stale samples it could play again.
+int soundRest(void* opaque)
+{
+    platform::nameThisThread("sound rest");
+    auto& player = *static_cast<PlayerState*>(opaque);
+    bool held = false;
+    for (;;) {
+        waitForPlayerChange(player, kRestLookMs, [&player, held] {
+            const bool rest = nothingToPlay(player) && player.quiet_buffers >= kQuietBuffersHeard;
+            return player.sound_rest_quit || rest != held;
+        });
+        if (player.sound_rest_quit)
+            break;
+        if (!held && nothingToPlay(player) && player.quiet_buffers >= kQuietBuffersHeard) {
+            SDL_LockAudio();
+            held = true;
+        } else if (held && !nothingToPlay(player)) {
+            SDL_UnlockAudio();
+            held = false;
+        }
+    }
+    if (held)
+        SDL_UnlockAudio();
+    return 0;
+}
+
+// Before the device closes: SDL's close waits for its thread, which must not be
+// left waiting for the lock.
+void stopSoundRest(PlayerState& player)
+{
+    if (!player.sound_rest)
+        return;
+    player.sound_rest_quit = 1;
+    wakePlayerThreads(player);
+    SDL_WaitThread(player.sound_rest, nullptr);
+    player.sound_rest = nullptr;
 }
 
 // Opening and closing the one device never interleave: a close from the window
@@ -218,10 +269,13 @@ int startAudioOutput(PlayerState& player, AVStream* stream, int streamIndex)
             player.audio_drain_sent = false;
             player.audio_started = 0;
             player.audio_drained = 0;
+            player.quiet_buffers = 0;
             player.audio_frame = av_frame_alloc();
             initPacketFifo(player.audio_packets);
             SDL_PauseAudio(0);
             SDL_UnlockAudio();
+            player.sound_rest_quit = 0;
+            player.sound_rest = SDL_CreateThread(soundRest, &player);
         }
     }
     if (failure.isNull())
@@ -235,6 +289,7 @@ void stopAudioOutput(PlayerState& player)
 {
     std::lock_guard<std::mutex> hold(deviceLock());
     abortPacketFifo(player.audio_packets);
+    stopSoundRest(player);
     SDL_CloseAudio();
     destroyPacketFifo(player.audio_packets);
     releasePacket(player.source_packet);
@@ -254,21 +309,24 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
         named = true;
     }
     g_audioCallbackTime = av_gettime();
+    bool heard = false;
     while (len > 0) {
         if (player.out_pos >= player.out_size) {
             const int bytes = decodeChunk(player);
             if (bytes < 0) {
                 uint8_t* silence = player.convert_buffer.fitBytes(kSilenceChunkBytes);
                 if (!silence)
-                    return;  // SDL's buffer is silent already
+                    break;  // SDL's buffer is silent already
                 std::memset(silence, 0, kSilenceChunkBytes);
                 player.out_data = silence;
                 player.out_size = kSilenceChunkBytes;
+                player.out_is_silence = true;
             } else {
                 player.out_data = player.convert_buffer.data();
                 if (player.visual_mode != VisualNone)
                     copyToRing(player, player.out_data, bytes);
                 player.out_size = bytes;
+                player.out_is_silence = false;
             }
             player.out_pos = 0;
         }
@@ -277,9 +335,17 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
             break;
         const int n = std::min(player.out_size - player.out_pos, len);
         SDL_MixAudio(stream, player.out_data + player.out_pos, n, g_mixVolume);
+        heard = heard || !player.out_is_silence;
         stream += n;
         player.out_pos += n;
         len -= n;
+    }
+    if (heard) {
+        player.quiet_buffers = 0;
+    } else if (player.quiet_buffers < kQuietBuffersHeard &&
+               ++player.quiet_buffers == kQuietBuffersHeard) {
+        // The end of the playback and the resting thread wait for this.
+        wakePlayerThreads(player);
     }
 }
 
@@ -289,5 +355,7 @@ void closePlayerAudio()
     PlayerState* player = g_currentPlayer;
     if (player && player->audio_av_stream)
         abortPacketFifo(player->audio_packets);
+    if (player)
+        stopSoundRest(*player);
     SDL_CloseAudio();
 }

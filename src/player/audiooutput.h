@@ -8,6 +8,9 @@ struct AVStream;
 // Bytes of silence handed to the device when there is nothing to play.
 constexpr int kSilenceChunkBytes = 1024;
 constexpr int kDeviceBufferSamples = 1024;
+// Device buffers of silence after which the sound handed over before is taken as
+// heard: SDL 1.2 keeps at most two buffers in the device.
+constexpr int kQuietBuffersHeard = 4;
 
 // Opens SDL's audio device for the player's audio decoder (signed 16-bit at the
 // decoder's rate and at most two channels), makes the stream the player's sound

@@ -69,8 +69,10 @@ void updatePosition(const PlayerState& player)
     const int64_t nowUs = av_gettime();
     if (!schedulerules::positionDue(g_lastPositionUpdate, nowUs))
         return;
+    // A cover picture's clock is only the time since it was shown.
+    const bool moving = player.video_av_stream && !stillPicture(player);
     g_playPosition = schedulerules::playbackPosition(
-        soundLeads(player), player.video_av_stream != nullptr, audioClock(player),
+        soundLeads(player), moving, audioClock(player),
         videoClock(player), referenceClock(player));
     g_lastPositionUpdate = nowUs;
 }

@@ -21,7 +21,6 @@ constexpr int kScanMs = 300;
 constexpr int kRepaintMs = 30;
 constexpr int kStopPlayingMs = 70;
 constexpr int kStopPausedMs = 80;
-constexpr int kLastSliderValue = 99;
 
 // The seek drag: the pause state at the first press (-1 between drags), and
 // whether a move has resumed a player that was paused then.
@@ -35,11 +34,11 @@ PlayerState* openPlayer()
     return player && g_activePlayer.load() ? player : nullptr;
 }
 
-// Resume, rewind and pause again shortly after: what Stop does to a paused player.
+// Rewind, resume and pause again shortly after: what Stop does to a paused player.
 void rewindPaused(PlayerState& player, QTimer& nowStop)
 {
+    requestRewind(player);
     togglePlayerPause(player);
-    requestSeek(player, 0);
     nowStop.start(kStopPausedMs);
 }
 
@@ -192,7 +191,7 @@ void MainWindow::on_StopButton_clicked()
         rewindPaused(*player, m_nowStopTimer);
         return;
     }
-    requestSeek(*player, 0);
+    requestRewind(*player);
     m_nowStopTimer.start(kStopPlayingMs);
     // A player whose queues ran dry pauses itself.
     if (player->is_paused)
@@ -232,10 +231,9 @@ void MainWindow::scanTimer()
         ui->horizontalSlider->setValue(0);
         on_StopButton_clicked();
     }
-    if (ui->horizontalSlider->value() > kLastSliderValue) {
-        on_StopButton_clicked();
-        return;
-    }
+    // The end is the player's to tell: the slider's last step, reckoned from the
+    // container's duration and a start in whole seconds, comes before the last
+    // pictures and sound of a file that starts part-way into a second.
     m_scanTimer.start(kScanMs);
 }
 

@@ -33,11 +33,17 @@ double videoClock(const PlayerState& player)
     return player.shown_pts_drift + wallSeconds();
 }
 
+bool stillPicture(const PlayerState& player)
+{
+    const AVStream* video = player.video_av_stream;
+    return video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 bool soundLeads(const PlayerState& player)
 {
     if (!player.audio_av_stream || player.audio_packets.aborted)
         return false;
-    if (!player.video_av_stream)
+    if (!player.video_av_stream || stillPicture(player))
         return true;
     return player.audio_started && !player.audio_drained;
 }
@@ -77,7 +83,20 @@ void requestSeek(PlayerState& player, int64_t targetUs)
 {
     if (player.seek_pending)
         return;
+    player.rewind_silent = 0;
     player.seek_target_us = targetUs;
+    player.seek_pending = 1;
+    wakePlayerThreads(player);
+}
+
+void requestRewind(PlayerState& player)
+{
+    // Raised before the seek, so no sound of the new place is decoded first; silent
+    // also when an earlier seek keeps this one from being made.
+    player.rewind_silent = 1;
+    if (player.seek_pending)
+        return;
+    player.seek_target_us = 0;
     player.seek_pending = 1;
     wakePlayerThreads(player);
 }

@@ -11,6 +11,8 @@ double wallSeconds();
 // The time of the sample the audio device is about to receive.
 double audioClock(const PlayerState& player);
 double videoClock(const PlayerState& player);
+// Whether the picture is a file's cover, shown once and with no place on the timeline.
+bool stillPicture(const PlayerState& player);
 // Whether the sound sets the pace: there is sound, it is being heard, and with a
 // picture it has caught up with it and not yet run out before it.
 bool soundLeads(const PlayerState& player);
@@ -21,6 +23,9 @@ double referenceClock(const PlayerState& player);
 void togglePlayerPause(PlayerState& player);
 // Asks the demux thread to seek; a request made while one is pending is dropped.
 void requestSeek(PlayerState& player, int64_t targetUs);
+// Stop's seek to the start: nothing of it is heard until the next seek, as the
+// preview is paused there a moment later.
+void requestRewind(PlayerState& player);
 
 // Wakes every thread that waits for a pause, seek or stop (waitForPlayerChange,
 // waitForRefreshChange, the demux thread's wait for room); taken under their lock,

@@ -96,6 +96,9 @@ struct PlayerState
     // Counted as a seek begins, before it empties the queues: whoever reads the
     // queues and input_ended together can tell a half-done seek from the end.
     std::atomic<unsigned> seeks_begun{0};
+    // Where the last seek asked to go, in microseconds: decoding starts at the key
+    // frame before it, and the pictures and sound before it are not played.
+    std::atomic<int64_t> seek_landing_us{AV_NOPTS_VALUE};
 
     AVFormatContext* format_ctx = nullptr;
     // What the window's controls read of the opened input; format_ctx itself belongs
@@ -118,6 +121,7 @@ struct PlayerState
     AVFrame* audio_frame = nullptr;
     ConvertBuffer convert_buffer;  // s16 at the device's layout, grown per frame
     const uint8_t* out_data = nullptr;
+    bool out_is_silence = false;  // out_data holds no sound of the file
     std::atomic<int> out_size{0};
     std::atomic<int> out_pos{0};
     int source_sample_format = AV_SAMPLE_FMT_NONE;  // what sample_converter was made for
@@ -129,6 +133,15 @@ struct PlayerState
     std::atomic<int> audio_started{0};
     std::atomic<int> audio_drained{0};
     bool audio_drain_sent = false;  // audio callback only
+    // Device buffers in a row that carried nothing of the file: once the sound has
+    // drained, a few of them mean its last samples have left the device.
+    std::atomic<int> quiet_buffers{0};
+    // Stop's rewind is not heard: the sound stays silent until the next seek.
+    std::atomic<int> rewind_silent{0};
+    // Holds SDL's audio lock while nothing plays, so SDL's audio thread sleeps
+    // instead of feeding the device silence.
+    SDL_Thread* sound_rest = nullptr;
+    std::atomic<int> sound_rest_quit{0};
 
     // Visualisation.
     std::atomic<int> visual_mode{VisualNone};
@@ -169,6 +182,8 @@ struct PlayerState
     std::atomic<int> picture_shown{0};
     // Whether the playback's first picture has become g_startPicture; video thread only.
     bool start_picture_kept = false;
+    // The decoder has given out its last picture after the end of the input.
+    std::atomic<int> video_drained{0};
 
     // Picture ring and scaler.
     FrameSlot frame_slots[kFrameSlots];

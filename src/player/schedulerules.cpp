@@ -78,9 +78,9 @@ double playbackPosition(bool hasAudio, bool hasVideo, double audio, double video
     return reference;
 }
 
-bool playbackEnded(int audioQueueBytes, int videoQueueBytes, bool inputEnded)
+bool playbackEnded(bool inputEnded, bool soundHeard, bool picturesShown)
 {
-    return inputEnded && audioQueueBytes == 0 && videoQueueBytes == 0;
+    return inputEnded && soundHeard && picturesShown;
 }
 
 bool positionDue(int64_t lastUpdateUs, int64_t nowUs)

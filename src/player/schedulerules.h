@@ -48,9 +48,10 @@ TickAction decideTick(double now, double target, double nextTarget, int queued);
 // The position the controls show.
 double playbackPosition(bool hasAudio, bool hasVideo, double audio, double video,
                         double reference);
-// Playback is over once the input has ended and both queues are empty; empty
-// queues alone also happen between a seek's flush and the packets after it.
-bool playbackEnded(int audioQueueBytes, int videoQueueBytes, bool inputEnded);
+// Playback is over once the input has ended, the sound has been heard to its end
+// and every picture has had its turn. Drained decoders alone also happen between a
+// seek's flush and the packets after it.
+bool playbackEnded(bool inputEnded, bool soundHeard, bool picturesShown);
 
 // Whether the position may be written again now.
 bool positionDue(int64_t lastUpdateUs, int64_t nowUs);

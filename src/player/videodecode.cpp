@@ -69,6 +69,29 @@ void flushVideo(PlayerState& player)
         player.frame_due_time = wallSeconds();
     }
     player.skip_counter = 0.0f;
+    player.video_drained = 0;
+    // The sound of the new place waits for its first picture; a cover picture is
+    // not sent again.
+    if (!stillPicture(player))
+        player.picture_shown = 0;
+}
+
+double frameDuration(const PlayerState& player)
+{
+    const AVRational rate =
+        av_guess_frame_rate(player.format_ctx, player.video_av_stream.load(), nullptr);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
+}
+
+// A seek decodes from the key frame before its target; the pictures up to the
+// target are only the way there.
+bool beforeSeekLanding(const PlayerState& player, int64_t timestamp)
+{
+    const int64_t landing = player.seek_landing_us;
+    if (landing == AV_NOPTS_VALUE || timestamp == 0)
+        return false;
+    const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
+    return t < landing / double(AV_TIME_BASE) - frameDuration(player) / 2;
 }
 
 // Seconds of the picture on the file's timeline; advances the predicted clock.
@@ -79,8 +102,7 @@ double pictureTime(PlayerState& player, const AVFrame& frame, int64_t timestamp)
         t = player.video_pts_clock;
     // Decoders leave their time base unset: the nominal frame duration comes from
     // the stream's frame rate.
-    const AVRational rate = av_guess_frame_rate(player.format_ctx, player.video_av_stream.load(), nullptr);
-    const double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
+    const double duration = frameDuration(player);
     player.video_pts_clock = t + duration + frame.repeat_pict * duration * kRepeatFactor;
     return t;
 }
@@ -204,6 +226,9 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
     player.last_pts_seen = faults.lastPts;
     player.last_dts_seen = faults.lastDts;
 
+    if (beforeSeekLanding(player, timestamp))
+        return Step::Next;
+
     float ratio;
     {
         FrameLock hold(player);
@@ -311,10 +336,15 @@ int videoDecodeThread(void* opaque)
         releasePacket(packet);
         if (sent < 0 && sent != AVERROR_EOF)
             continue;
-        while (running && avcodec_receive_frame(decoder, frame) == 0) {
+        int received = 0;
+        while (running && (received = avcodec_receive_frame(decoder, frame)) == 0) {
             running = queuePicture(player, *frame) == Step::Next;
             av_frame_unref(frame);
         }
+        // Counted after the last picture went into the ring, so whoever reads this
+        // and then finds the ring empty knows every picture had its turn.
+        if (running && received == AVERROR_EOF)
+            player.video_drained = 1;
     }
     av_frame_free(&frame);
     return 0;

@@ -288,12 +288,12 @@ TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGrace)
         EXPECT_EQ(decideTick(c.now, c.target, c.next, c.queued), c.action) << c.now;
 }
 
-TEST(EndOfPlayback, OnlyAfterTheEndOfTheInputWithBothQueuesEmpty)
+TEST(EndOfPlayback, OnlyAfterTheEndOfTheInputWithTheSoundHeardAndEveryPictureShown)
 {
-    EXPECT_TRUE(playbackEnded(0, 0, true));
-    EXPECT_FALSE(playbackEnded(0, 0, false));  // between a flush and the next packets
-    EXPECT_FALSE(playbackEnded(72, 0, true));  // a queue holding only the flush packet
-    EXPECT_FALSE(playbackEnded(0, 500, true));
+    EXPECT_TRUE(playbackEnded(true, true, true));
+    EXPECT_FALSE(playbackEnded(false, true, true));  // between a flush and the next packets
+    EXPECT_FALSE(playbackEnded(true, false, true));  // the device still plays the tail
+    EXPECT_FALSE(playbackEnded(true, true, false));  // pictures left in the decoder or ring
 }
 
 TEST(Position, FollowsTheVideoWhenTheAudioRunsMoreThanASecondAhead)
