@@ -243,6 +243,7 @@ private:
     void updateTimeLabel(double position);
     // Whether the box shows the playback's first picture (stopped) or the latest one.
     void showStartPicture(bool show);
+    void repaintSoon();
 
     // Conversion engine and file list: the edit helper.
     void launchEditHelper(const char* page);
@@ -276,6 +277,7 @@ private:
     QElapsedTimer m_convertClock;
     QMenu* m_snapshotFormatMenu = nullptr;
     QTimer m_upImageTimer;
+    int m_quietRepaintTicks = 0;     // upImage ticks in a row that found no new picture
     quint64 m_repaintedPicture = 0;  // the g_previewGeneration the box was last asked to show
     Ui::MainWindow* ui;
     QCheckBox* m_checkAllBox = nullptr;

@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kScanMs = 300;
 constexpr int kRepaintMs = 30;
+// With nothing playing, the box looks for a new picture this seldom once this many
+// quick ticks brought none: the quick tick is most of what a paused window costs.
+constexpr int kRestingRepaintMs = 200;
+constexpr int kQuietTicksBeforeRest = 10;
 constexpr int kStopPlayingMs = 70;
 constexpr int kStopPausedMs = 80;
 
@@ -84,10 +88,23 @@ void MainWindow::upImage()
     const quint64 picture = g_previewGeneration;
     if (picture != m_repaintedPicture) {
         m_repaintedPicture = picture;
+        m_quietRepaintTicks = 0;
         update(previewrules::previewBox().toAlignedRect());
+    } else if (m_quietRepaintTicks < kQuietTicksBeforeRest) {
+        ++m_quietRepaintTicks;
     }
+    const PlayerState* player = openPlayer();
+    const bool resting = (!player || player->is_paused)
+                         && m_quietRepaintTicks >= kQuietTicksBeforeRest;
     // X11 skips the paint while a native child covers the box; the cycle must not
     // depend on the paint to go on.
+    m_upImageTimer.start(resting ? kRestingRepaintMs : kRepaintMs);
+}
+
+// A control that may bring a new picture ends the box's rest at once.
+void MainWindow::repaintSoon()
+{
+    m_quietRepaintTicks = 0;
     m_upImageTimer.start(kRepaintMs);
 }
 
@@ -132,6 +149,7 @@ void MainWindow::setjpgL()
 
 void MainWindow::on_PlayButton_clicked()
 {
+    repaintSoon();
     ui->widgetTryMovie->setEnabled(true);
     ui->PlayButton->hide();
     ui->PauseButton->show();
@@ -163,6 +181,7 @@ void MainWindow::on_PlayButton_clicked()
 
 void MainWindow::on_PauseButton_clicked()
 {
+    repaintSoon();
     ui->PlayButton->show();
     ui->PauseButton->hide();
     m_scanTimer.stop();
@@ -176,6 +195,7 @@ void MainWindow::on_PauseButton_clicked()
 
 void MainWindow::on_StopButton_clicked()
 {
+    repaintSoon();
     ui->widgetTryMovie->setEnabled(false);
     updateTimeLabel(0);
     ui->PlayButton->show();
@@ -200,6 +220,7 @@ void MainWindow::on_StopButton_clicked()
 
 void MainWindow::NowStop()
 {
+    repaintSoon();
     m_nowStopTimer.stop();
     ui->horizontalSlider->setValue(0);
     if (PlayerState* player = g_currentPlayer; player && !player->is_paused)
@@ -248,6 +269,7 @@ void MainWindow::updateTimeLabel(double position)
 
 void MainWindow::on_horizontalSlider_sliderPressed()
 {
+    repaintSoon();
     PlayerState* player = g_currentPlayer;
     if (!g_activePlayer.load())
         return;
@@ -264,6 +286,7 @@ void MainWindow::on_horizontalSlider_sliderPressed()
 
 void MainWindow::on_horizontalSlider_sliderMoved(int value)
 {
+    repaintSoon();
     PlayerState* player = openPlayer();
     if (!player)
         return;
@@ -279,6 +302,7 @@ void MainWindow::on_horizontalSlider_sliderMoved(int value)
 
 void MainWindow::on_horizontalSlider_sliderReleased()
 {
+    repaintSoon();
     if (!g_activePlayer.load())
         return;
     m_scanTimer.start(kScanMs);
