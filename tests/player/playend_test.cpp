@@ -186,9 +186,8 @@ protected:
         return path;
     }
 
-    // Adds the file as the current row and presses Play; returns once the preview has
-    // ended and the window has put the preview back to its start, paused.
-    void playRow(const QString& path, std::vector<Steps::Step> steps = {})
+    // The file as the list's only and current row; its sound goes to path + ".raw".
+    void addAsCurrentRow(const QString& path)
     {
         qputenv("SDL_DISKAUDIOFILE", (path + ".raw").toLocal8Bit());
         addFiles({path});
@@ -196,6 +195,13 @@ protected:
         list()->setCurrentItem(list()->topLevelItem(0));
         g_playbackFinished = 0;
         g_playerStopRequested = 0;
+    }
+
+    // Adds the file as the current row and presses Play; returns once the preview has
+    // ended and the window has put the preview back to its start, paused.
+    void playRow(const QString& path, std::vector<Steps::Step> steps = {})
+    {
+        addAsCurrentRow(path);
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, 20000));
@@ -351,12 +357,7 @@ TEST_F(PlayEnd, PicturesFollowEverySeekWhateverTheSpacingOfKeyFrames)
                              {}});
         }
         steps.push_back({"done", always, endPlayback});
-        qputenv("SDL_DISKAUDIOFILE", (path + ".raw").toLocal8Bit());
-        addFiles({path});
-        ASSERT_EQ(list()->topLevelItemCount(), 1);
-        list()->setCurrentItem(list()->topLevelItem(0));
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
+        addAsCurrentRow(path);
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
         EXPECT_TRUE(run.finished());
@@ -400,16 +401,3 @@ TEST_F(PlayEnd, SoundWithACoverPictureFollowsASeek)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    // SDL reads its audio driver when the window starts it; the write delay keeps
-    // the file's pace near real time.
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIODELAY", "21");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    testsupport::waitForDisplay();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
