@@ -243,13 +243,10 @@ void MainWindow::startJob(QTreeWidgetItem* row)
 {
     // The output name is settled now, not when the row was added: files may have appeared
     // since. The row shows the name its job really writes.
-    QList<const QTreeWidgetItem*> rows;
-    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i)
-        rows << ui->treeWidget->topLevelItem(i);
     QStringList stored = JobRow::encoderArgs(*row);
     m_jobOutput.clear();
     if (!stored.isEmpty()) {
-        m_jobOutput = JobRow::freeOutput(*row, rows);
+        m_jobOutput = JobRow::freeOutput(*row, JobRow::rowsOf(ui->treeWidget));
         if (stored.last() != m_jobOutput) {
             stored.last() = m_jobOutput;
             row->setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);

@@ -1,6 +1,7 @@
 #include "jobrow.h"
 
 #include <QComboBox>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include "avsscript.h"
@@ -186,6 +187,14 @@ QString renamedOutput(const QTreeWidgetItem& row, const QString& formatWord,
     const QStringList args = encoderArgs(row);
     const QString wanted = OutputName::withFormat(args.value(args.size() - 1), formatWord);
     return OutputName::unique(wanted, takenPaths(row, allRows), allRows.size());
+}
+
+QList<const QTreeWidgetItem*> rowsOf(const QTreeWidget* tree)
+{
+    QList<const QTreeWidgetItem*> rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows << tree->topLevelItem(i);
+    return rows;
 }
 
 QString freeOutput(const QTreeWidgetItem& row, const QList<const QTreeWidgetItem*>& allRows)

@@ -10,6 +10,7 @@
 #include "profiledocument.h"
 
 class QComboBox;
+class QTreeWidget;
 class QTreeWidgetItem;
 struct ProbeInfo;
 
@@ -63,6 +64,9 @@ void setSettingIndex(QTreeWidgetItem& row, SettingEntry entry, int index);
 // carry-over, where the "Xvid" aspect edit of the current row belongs.
 void build(QTreeWidgetItem& row, const SettingCombos& combos, const ProbeInfo& probe,
            const ScriptContext& script, const std::function<void()>& afterCodecLookup = {});
+
+// Every row of the list, as the output rules below read them.
+QList<const QTreeWidgetItem*> rowsOf(const QTreeWidget* tree);
 
 // The output path a format change gives the row, never equal to an input of the list
 // or another row's output.

@@ -28,14 +28,6 @@ namespace {
 // Where the row's edit list keeps the path of its script.
 constexpr int kScriptEditEntry = 4;
 
-QList<const QTreeWidgetItem*> rowsOf(const QTreeWidget* tree)
-{
-    QList<const QTreeWidgetItem*> rows;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        rows << tree->topLevelItem(i);
-    return rows;
-}
-
 }  // namespace
 
 SettingCombos MainWindow::settingCombos() const
@@ -168,7 +160,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
             // The adding rule applies here too: the new name never lands on an input
             // of the list or on another row's output.
             const QString output =
-                JobRow::renamedOutput(*row, m_probeInfo.outputFormat, rowsOf(ui->treeWidget));
+                JobRow::renamedOutput(*row, m_probeInfo.outputFormat, JobRow::rowsOf(ui->treeWidget));
             m_probeInfo.outputFileName = OutputName::fileNameOf(output);
             row->setText(OutputFileColumn, m_probeInfo.outputFileName);
             buildItemCommand(rowIndex);
@@ -375,7 +367,7 @@ void MainWindow::on_browsePushButton_clicked()
     ui->PathLine->setText(folder);
     AppSettings().setOutputFolder(ui->PathLine->text());
     if (QTreeWidgetItem* row = currentRow())
-        JobRow::redirectOutput(*row, folder, rowsOf(ui->treeWidget));
+        JobRow::redirectOutput(*row, folder, JobRow::rowsOf(ui->treeWidget));
 }
 
 void MainWindow::on_openPushButton_clicked()
