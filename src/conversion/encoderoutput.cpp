@@ -1,10 +1,13 @@
 #include "conversion/encoderoutput.h"
 
 #include "conversion/probeinfo.h"
+#include "platform/jobverdict.h"
 
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace encoderoutput {
 
@@ -201,6 +204,20 @@ ConversionChunk classifyChunk(const QString& chunk)
 {
     ConversionChunk c;
     c.text = chunk;
+    static const std::pair<const char*, ConversionChunk::Kind> verdicts[] = {
+        {jobverdict::kFailedPrefix, ConversionChunk::Failed},
+        {jobverdict::kNotePrefix, ConversionChunk::Note},
+        {jobverdict::kWrittenAsPrefix, ConversionChunk::WrittenAs},
+    };
+    for (const auto& [prefix, kind] : verdicts) {
+        if (chunk.startsWith(QLatin1String(prefix))) {
+            c.kind = kind;
+            c.detail = chunk.mid(qsizetype(std::strlen(prefix)));
+            while (c.detail.endsWith(QLatin1Char('\n')) || c.detail.endsWith(QLatin1Char('\r')))
+                c.detail.chop(1);
+            return c;
+        }
+    }
     if (chunk.contains(QLatin1String(kTimeToken))) {
         c.kind = ConversionChunk::Progress;
         c.progressSeconds = progressSeconds(chunk);

@@ -79,11 +79,13 @@ private:
 // One piece of a conversion's output, classified.
 struct ConversionChunk
 {
-    enum Kind { Progress, DecodeError, WriteFailure, SummaryOnly, Other };
+    // The encoder's verdict lines come first: their words may hold any other kind's token.
+    enum Kind { Progress, DecodeError, WriteFailure, SummaryOnly, Other, Failed, Note, WrittenAs };
     Kind kind = Other;
     int progressSeconds = 0;  // Progress: whole seconds of "time="
     bool jobEnded = false;    // Progress: the closing summary came with it
     QString text;
+    QString detail;           // Failed, Note: the plain words; WrittenAs: the path
 };
 
 ConversionChunk classifyChunk(const QString& chunk);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QTreeWidget>
 
@@ -21,6 +22,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/encoderprocess.h"
 #include "platform/helperprograms.h"
+#include "platform/outputnumbering.h"
 #include "profiles/jobrow.h"
 #include "profiles/outputname.h"
 #include "ui_mainwindow.h"
@@ -84,14 +86,6 @@ QString runSuspendHelper(QProcess& helper, const QStringList& args)
     return err;
 }
 
-// The name was free when the job started, so a file standing there now is the job's own.
-void removeWrittenOutput(const QString& output)
-{
-    const QFileInfo written(output);
-    if (!output.isEmpty() && written.isFile() && !written.isSymLink())
-        QFile::remove(output);
-}
-
 }  // namespace running
 }  // namespace
 
@@ -111,8 +105,34 @@ void MainWindow::setStatusPicture(QTreeWidgetItem* row, const char* picture, con
     auto* label = new QLabel;
     label->setPixmap(QPixmap(QString(product::kSkinFolder) + picture));
     label->setAlignment(Qt::AlignCenter);
+    // The widget covers the cell, so it carries what the row has to say.
+    label->setToolTip(row->data(StatusColumn, Qt::ToolTipRole).toString());
     ui->treeWidget->setItemWidget(row, StatusColumn, label);
     row->setData(StatusColumn, FileItemRoles::StatusWordRole, QString(word));
+}
+
+void MainWindow::tellRowStatus(QTreeWidgetItem* row, const QString& words)
+{
+    const QString text =
+        words.isEmpty() ? QString() : RunRules::rowStatusText(row->text(NameColumn), words);
+    row->setData(StatusColumn, Qt::ToolTipRole, text);
+    if (QWidget* cell = ui->treeWidget->itemWidget(row, StatusColumn))
+        cell->setToolTip(text);
+}
+
+void MainWindow::takeWrittenName(const QString& path)
+{
+    // The name was taken while the job ran; the file went under the next free one.
+    QTreeWidgetItem* row = m_jobRow >= 0 ? ui->treeWidget->topLevelItem(m_jobRow) : nullptr;
+    if (!row || path.isEmpty())
+        return;
+    m_jobOutput = path;
+    QStringList stored = JobRow::encoderArgs(*row);
+    if (!stored.isEmpty()) {
+        stored.last() = path;
+        row->setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);
+    }
+    row->setText(OutputFileColumn, OutputName::fileNameOf(path));
 }
 
 void MainWindow::countJobDone()
@@ -146,6 +166,7 @@ void MainWindow::on_ConvertePushButton_clicked()
         row->setText(StatusColumn, QStringLiteral("waiting"));
         // An earlier run's verdict does not hold for this one.
         row->setData(StatusColumn, FileItemRoles::StatusWordRole, QVariant());
+        row->setData(StatusColumn, Qt::ToolTipRole, QVariant());
         setConvertControlsEnabled(false);
         ui->editVideo->setEnabled(false);
         ui->editVideo_Trim->setEnabled(false);
@@ -266,6 +287,9 @@ void MainWindow::startJob(QTreeWidgetItem* row)
     m_jobSeconds = RunProgress::jobSeconds(row->text(OriginalColumn));
     m_jobEndClock.invalidate();
     m_jobStartFailed = false;
+    m_jobFailure.clear();
+    m_jobNote.clear();
+    row->setData(StatusColumn, Qt::ToolTipRole, QVariant());
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
             Qt::UniqueConnection);
     connect(&m_encodeProcess, &QProcess::finished, this, &MainWindow::encoderFinished,
@@ -274,6 +298,11 @@ void MainWindow::startJob(QTreeWidgetItem* row)
     platform::runInOwnProcessGroup(m_encodeProcess);
     // A stopped or failed job's half-written file goes with it.
     platform::removePartialOutputWhenEnded(m_encodeProcess);
+    // A name taken while the job runs is left alone; the job numbers on as the list does.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(outputnumbering::kFirstNumberVariable),
+                       QString::number(ui->treeWidget->topLevelItemCount()));
+    m_encodeProcess.setProcessEnvironment(environment);
     m_encodeProcess.start(platform::helperProgramPath(product::kEncoderProgram), args,
                           QIODevice::ReadWrite);
 }
@@ -297,26 +326,33 @@ void MainWindow::judgeEndedJob()
 {
     if (m_jobRow < 0)
         return;
-    QTreeWidgetItem* row = ui->treeWidget->topLevelItem(m_jobRow);
-    m_jobRow = -1;
-    const QString output = std::exchange(m_jobOutput, QString());
-    // The job's own verdict: a job that could not start, crashed or ended with an error
-    // status failed, and one that ended well succeeded, whatever decoders complained about
-    // on the way.
-    const bool failed = m_jobStartFailed || m_encodeProcess.exitStatus() == QProcess::CrashExit
-                        || m_encodeProcess.exitCode() != 0;
-    if (row && (failed || running::statusWord(*row) == running::kErrorWord)) {
-        if (running::statusWord(*row) != running::kErrorWord) {
-            setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
-            countJobDone();
-        }
-        running::removeWrittenOutput(output);
-    }
+    // The encoder's last words may still wait without a line end.
     const QList<encoderoutput::ConversionChunk> rest = m_conversionReader.finish();
     for (const encoderoutput::ConversionChunk& chunk : rest) {
         if (m_processMode != ConvertMode)
             break;
         conversionChunk(chunk);
+    }
+    QTreeWidgetItem* row = ui->treeWidget->topLevelItem(m_jobRow);
+    m_jobRow = -1;
+    m_jobOutput.clear();
+    // The job's own verdict: a job that could not start, crashed or ended with an error
+    // status failed, and one that ended well succeeded, whatever decoders complained about
+    // on the way. The encoder never leaves a file under the output name of a failed job,
+    // and what stands there now may be the user's: nothing is removed here.
+    const bool crashed = m_encodeProcess.exitStatus() == QProcess::CrashExit;
+    const bool failed = m_jobStartFailed || crashed || m_encodeProcess.exitCode() != 0;
+    if (!row)
+        return;
+    if (failed || running::statusWord(*row) == running::kErrorWord) {
+        if (running::statusWord(*row) != running::kErrorWord) {
+            setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
+            countJobDone();
+        }
+        tellRowStatus(row, RunRules::failureWords(m_jobFailure, m_jobStartFailed, crashed,
+                                                  m_encodeProcess.exitCode()));
+    } else if (!m_jobNote.isEmpty()) {
+        tellRowStatus(row, RunRules::noteWords(m_jobNote));
     }
 }
 
@@ -350,7 +386,6 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         appendLog(QStringLiteral("BIG Operation not permitted"));
         if (row)
             countJobDone();
-        const QString output = m_jobOutput;
         const bool diskFull = RunRules::isDiskFull(platform::freeDiskBytes(ui->PathLine->text()));
         if (diskFull) {
             stopConversion();
@@ -360,11 +395,21 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         if (!row)
             return;
         setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
-        // A job that goes on is judged, and its file removed, once it has ended.
+        // A stopped run hears no more from the encoder; a job that goes on says why at its end.
         if (diskFull)
-            running::removeWrittenOutput(output);
+            tellRowStatus(row, RunRules::failureWords(QString::fromLatin1(RunRules::kDiskFullWords),
+                                                      false, false, 1));
         break;
     }
+    case ConversionChunk::Failed:
+        m_jobFailure = chunk.detail;
+        break;
+    case ConversionChunk::Note:
+        m_jobNote = chunk.detail;
+        break;
+    case ConversionChunk::WrittenAs:
+        takeWrittenName(chunk.detail);
+        break;
     case ConversionChunk::SummaryOnly:
         appendLog(QStringLiteral("small"));
         if (!row)

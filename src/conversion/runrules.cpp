@@ -132,4 +132,25 @@ QString encoderPidFromSuspendList(const QString& text, const QString& program, q
     return {};
 }
 
+QString rowStatusText(const QString& fileName, const QString& words)
+{
+    return fileName + QStringLiteral(": ") + words;
+}
+
+QString failureWords(const QString& encoderWords, bool startFailed, bool crashed, int exitCode)
+{
+    if (startFailed)
+        return QStringLiteral("the encoder could not be started");
+    if (crashed)
+        return QStringLiteral("the encoder ended unexpectedly");
+    if (!encoderWords.isEmpty())
+        return encoderWords;
+    return QStringLiteral("the conversion failed (exit status %1)").arg(exitCode);
+}
+
+QString noteWords(const QString& encoderWords)
+{
+    return QStringLiteral("converted, but ") + encoderWords;
+}
+
 }  // namespace RunRules

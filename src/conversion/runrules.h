@@ -25,6 +25,15 @@ inline constexpr qint64 kDiskFullBytes = 5120;
 // freeBytes < 0: the query failed, and the run goes on.
 bool isDiskFull(qint64 freeBytes);
 
+// What a row's status cell says when the pointer rests on it: "clip.mp4: " and the words.
+QString rowStatusText(const QString& fileName, const QString& words);
+// Why a job failed: the encoder's own words, or what its end shows when it said none.
+QString failureWords(const QString& encoderWords, bool startFailed, bool crashed, int exitCode);
+// A job that ended well but lost some of its source.
+QString noteWords(const QString& encoderWords);
+// The words of a run stopped by a full disk.
+inline constexpr char kDiskFullWords[] = "the disk is full";
+
 // The check-all box from the number of rows and of checked rows.
 Qt::CheckState checkAllState(int rows, int checkedRows);
 

@@ -220,6 +220,8 @@ private:
     // Gives the job that just ended the error picture when it failed; a failed job leaves
     // nothing under its output name.
     void judgeEndedJob();
+    void tellRowStatus(QTreeWidgetItem* row, const QString& words);
+    void takeWrittenName(const QString& path);
     void countJobDone();
     void requestRunEnd();
     void finishRun();
@@ -319,6 +321,8 @@ private:
     encoderoutput::ConversionOutputReader m_conversionReader;  // the job's output, by lines
     int m_jobRow = -1;             // the started job whose end is not judged yet
     QString m_jobOutput;           // where that job writes; nothing stood there at its start
+    QString m_jobFailure;          // the encoder's plain words for why the job failed
+    QString m_jobNote;             // what a job that ended well still says about its source
     bool m_jobCounted = false;     // its length already counts as done
     bool m_jobStartFailed = false;
     bool m_runEndPending = false;  // the run ends as soon as the encoder has exited

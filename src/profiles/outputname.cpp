@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/outputnumbering.h"
+
 namespace OutputName {
 
 namespace {
@@ -47,14 +49,9 @@ QString unique(const QString& path, const QStringList& takenPaths, int rowCount)
     };
     if (!taken(path))
         return path;
-    const QString folder = folderOf(path);
-    const QString name = fileNameOf(path);
-    int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        dot = name.size();
+    const std::string plain = path.toStdString();
     for (int n = qMax(rowCount, 0);; ++n) {
-        const QString candidate =
-            folder + name.left(dot) + QString::number(n) + name.mid(dot);
+        const QString candidate = QString::fromStdString(outputnumbering::numbered(plain, n));
         if (!taken(candidate))
             return candidate;
     }

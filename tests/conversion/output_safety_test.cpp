@@ -233,6 +233,8 @@ TEST_F(OutputSafety, AFailedWriteLeavesNothingAndAFinishedJobShowsUnderItsName)
         ASSERT_TRUE(waitForRunEnd());
     }
     EXPECT_EQ(word(), "error");
+    EXPECT_EQ(row()->data(StatusColumn, Qt::ToolTipRole).toString(),
+              "short.mp4: the output file grew too large for its disk (File too large)");
     EXPECT_FALSE(QFileInfo::exists(output()));
     EXPECT_TRUE(partials().isEmpty()) << partials().join(' ').toStdString();
 
@@ -441,27 +443,128 @@ TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 0; }));
 }
 
-// Whatever an encoder leaves behind when it fails goes with the error; what stood under the
-// row's first name before the job stays.
-TEST_F(OutputSafety, AFailedJobsOwnFileIsRemovedAndNothingElse)
+// A file the user saves under the row's output name while the job runs is theirs: a job that
+// ends well goes under the next free name, which the row then shows, and one that fails
+// removes only its own partial file.
+TEST_F(OutputSafety, AFileSavedUnderTheOutputNameWhileTheJobRunsStays)
 {
-    ASSERT_TRUE(addOne(clip("short.mp4")));
-    const QString shown = output();
-    ASSERT_TRUE(writeFile(shown, "older"));
-    // A stand-in encoder that writes its output and then reports failure.
-    const QString encoder = sharedwindow::stage().filePath(product::kEncoderProgram);
-    ASSERT_TRUE(QFile::rename(encoder, encoder + ".away"));
-    ASSERT_TRUE(writeFile(encoder, "#!/bin/sh\nfor last in \"$@\"; do :; done\n"
-                                   "printf 'half a file' > \"$last\"\nexit 1\n"));
-    QFile::setPermissions(encoder, QFile::permissions(encoder) | QFile::ExeOwner);
-    window().on_ConvertePushButton_clicked();
-    const bool ended = waitForRunEnd();
-    QFile::remove(encoder);
-    QFile::rename(encoder + ".away", encoder);
+    struct Case
+    {
+        const char* name;
+        bool link;        // the user's thing is a link to another file of theirs
+        bool failJob;     // the job's ffmpeg is killed after the name was taken
+        const char* word;
+    };
+    const Case cases[] = {
+        {"a file, job finishes", false, false, "finished"},
+        {"a link, job finishes", true, false, "finished"},
+        {"a file, job fails", false, true, "error"},
+    };
+    const QByteArray mine = "saved by the user while the job ran";
+    for (const Case& c : cases) {
+        SetUp();
+        const QString notes = m_out.filePath("notes.txt");
+        ASSERT_TRUE(writeFile(notes, mine)) << c.name;
+        ASSERT_TRUE(startLongJob()) << c.name;
+        const QString shown = output();
+        if (c.link)
+            ASSERT_TRUE(QFile::link(notes, shown)) << c.name;
+        else
+            ASSERT_TRUE(writeFile(shown, mine)) << c.name;
+        ASSERT_EQ(inspect().encoder().state(), QProcess::Running) << c.name;
+        if (c.failJob) {
+            const QList<qint64> ffmpeg =
+                testsupport::processGroupMembers(inspect().encoder().processId());
+            ASSERT_GE(ffmpeg.size(), 2) << c.name;
+            for (qint64 pid : ffmpeg)
+                if (pid != inspect().encoder().processId())
+                    ::kill(pid_t(pid), SIGKILL);
+        }
+        ASSERT_TRUE(waitForRunEnd()) << c.name;
 
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(word(), "error");
-    EXPECT_NE(output(), shown);
-    EXPECT_FALSE(QFileInfo::exists(output()));
-    EXPECT_EQ(contentOf(shown), "older");
+        EXPECT_EQ(word(), c.word) << c.name;
+        EXPECT_EQ(QFileInfo(shown).isSymLink(), c.link) << c.name;
+        EXPECT_EQ(contentOf(shown), mine) << c.name;
+        EXPECT_EQ(contentOf(notes), mine) << c.name;
+        if (c.failJob) {
+            EXPECT_EQ(output(), shown) << c.name;
+        } else {
+            EXPECT_NE(output(), shown) << c.name;
+            EXPECT_EQ(OutputName::folderOf(output()), OutputName::folderOf(shown)) << c.name;
+            EXPECT_EQ(row()->text(OutputFileColumn), QFileInfo(output()).fileName()) << c.name;
+            EXPECT_EQ(videoCodecOf(output()), "h264") << c.name;
+        }
+        EXPECT_TRUE(partials().isEmpty()) << c.name << ": " << partials().join(' ').toStdString();
+    }
+}
+
+// An error row tells why in one line that names the file, where the user looks at the row:
+// the tooltip of its status cell.
+TEST_F(OutputSafety, EveryErrorRowSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(OutputSafety&, const QString& source)> spoil;
+        const char* words;  // what the status cell says after the file's name
+    };
+    const auto setArg = [](OutputSafety& t, const QString& option, const QString& value) {
+        QStringList args = JobRow::encoderArgs(*t.row());
+        const qsizetype at = args.indexOf(option);
+        ASSERT_GE(at, 0);
+        args[at + 1] = value;
+        t.row()->setData(NameColumn, EncoderArgsRole, args);
+    };
+    const Case cases[] = {
+        {"output folder not writable",
+         [](OutputSafety& t, const QString&) {
+             // Even root may not create files there.
+             QStringList args = JobRow::encoderArgs(*t.row());
+             args.last() = "/sys/" + QFileInfo(args.last()).fileName();
+             t.row()->setData(NameColumn, EncoderArgsRole, args);
+         },
+         "the output folder cannot be written (Permission denied)"},
+        {"source gone", [](OutputSafety&, const QString& source) { QFile::remove(source); },
+         "the source cannot be read (No such file or directory)"},
+        {"source no longer media",
+         [](OutputSafety&, const QString& source) { writeFile(source, "no media at all"); },
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"size the codec refuses",
+         [setArg](OutputSafety& t, const QString&) {
+             setArg(t, "-vcodec", "h263");
+             setArg(t, "-s", "322x242");
+         },
+         "the video codec refused the frame size (width and height must be a multiple of 4)"},
+    };
+    QTemporaryDir inputs;
+    int round = 0;
+    for (const Case& c : cases) {
+        SetUp();
+        const QString source = inputs.filePath(QString("clip %1.mp4").arg(round++));
+        ASSERT_TRUE(QFile::copy(clip("short.mp4"), source)) << c.name;
+        ASSERT_TRUE(addOne(source)) << c.name;
+        c.spoil(*this, source);
+        window().on_ConvertePushButton_clicked();
+        ASSERT_TRUE(waitForRunEnd()) << c.name;
+        EXPECT_EQ(word(), "error") << c.name;
+        const QString said = QFileInfo(source).fileName() + ": " + c.words;
+        const QWidget* cell = ui()->treeWidget->itemWidget(row(), StatusColumn);
+        ASSERT_NE(cell, nullptr) << c.name;
+        EXPECT_EQ(cell->toolTip(), said) << c.name;
+        EXPECT_EQ(row()->data(StatusColumn, Qt::ToolTipRole).toString(), said) << c.name;
+    }
+    // A new run of a row that converts clears what the earlier run said.
+    SetUp();
+    ASSERT_TRUE(addOne(clip("short.mp4")));
+    setArg(*this, "-s", "322x242");
+    setArg(*this, "-vcodec", "h263");
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_FALSE(row()->data(StatusColumn, Qt::ToolTipRole).toString().isEmpty());
+    setArg(*this, "-s", "352x288");
+    row()->setCheckState(CheckColumn, Qt::Checked);
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(word(), "finished");
+    EXPECT_TRUE(ui()->treeWidget->itemWidget(row(), StatusColumn)->toolTip().isEmpty());
 }

@@ -135,6 +135,26 @@ TEST(ConversionParse, ClassifiesChunksInTheirOrder)
     }
 }
 
+// The encoder's verdict lines are read before any token: their words, and above all a path,
+// may hold "time=", "overhead" or "Operation not permitted".
+TEST(ConversionParse, VerdictLinesComeBeforeEveryToken)
+{
+    const struct { const char* chunk; ConversionChunk::Kind kind; const char* detail; } cases[] = {
+        {"encwork: failed: the output folder cannot be written (Operation not permitted)\n",
+         ConversionChunk::Failed, "the output folder cannot be written (Operation not permitted)"},
+        {"encwork: note: the source is damaged: Error while decoding stream #0:0\n",
+         ConversionChunk::Note, "the source is damaged: Error while decoding stream #0:0"},
+        {"encwork: written as: /home/me/time=1 overhead/clip3.mp4\n", ConversionChunk::WrittenAs,
+         "/home/me/time=1 overhead/clip3.mp4"},
+        {"[x] encwork: failed: not at the line's start\n", ConversionChunk::Other, ""},
+    };
+    for (const auto& c : cases) {
+        const ConversionChunk chunk = classifyChunk(c.chunk);
+        EXPECT_EQ(chunk.kind, c.kind) << c.chunk;
+        EXPECT_EQ(chunk.detail, c.detail) << c.chunk;
+    }
+}
+
 TEST(ConversionParse, ReaderCutsAtLineEndsAndKeepsTheSummaryWithItsLine)
 {
     ConversionOutputReader reader;

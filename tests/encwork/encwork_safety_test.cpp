@@ -3,6 +3,8 @@
 // one process under signals.
 #include "conversion/encoderoutput.h"
 #include "encworkrun.h"
+#include "platform/jobverdict.h"
+#include "platform/outputnumbering.h"
 #include "platform/partialoutput.h"
 #include "support/testsupport.h"
 
@@ -304,6 +306,78 @@ TEST_F(EncworkSafety, AnExistingOutputIsReplacedOnlyBySuccessAndOnlyWithY)
         EXPECT_TRUE(partialsIn(out.path()).isEmpty()) << c.name;
     }
     EXPECT_EQ(digest(clip("av.mp4")), inputBefore);
+}
+
+// Whatever the user puts under the output name while the job runs stays as it is, whether the
+// job ends well (its file then takes the next number) or fails.
+TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        const char* thing;      // what appears: "file", "link" (to another file), "broken link"
+        const char* firstNumber;  // as the converter gives it; nullptr: none given
+        bool killFfmpeg;        // the job fails instead
+        const char* writtenAs;  // the job's file afterwards; nullptr: none
+    };
+    const Case cases[] = {
+        {"file", "file", "4", false, "clip4.mp4"},
+        {"link", "link", nullptr, false, "clip1.mp4"},
+        {"broken link", "broken link", "2", false, "clip2.mp4"},
+        {"file, job fails", "file", "4", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        const QString output = out.filePath("clip.mp4");
+        const QString other = out.filePath("notes.txt");
+        const QByteArray mine = "the user's own file";
+        ASSERT_TRUE(writeText(other, QString::fromLatin1(mine)));
+        if (c.firstNumber)
+            qputenv(outputnumbering::kFirstNumberVariable, c.firstNumber);
+        SlowJob job(output);
+        qunsetenv(outputnumbering::kFirstNumberVariable);
+        ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
+        ASSERT_EQ(partialsIn(out.path()).size(), 1);
+        if (QString(c.thing) == "file")
+            ASSERT_TRUE(writeText(output, QString::fromLatin1(mine)));
+        else
+            ASSERT_TRUE(QFile::link(QString(c.thing) == "link" ? other : out.filePath("gone"), output));
+        ASSERT_EQ(job.process.state(), QProcess::Running) << "the job ended before the name was taken";
+        if (c.killFfmpeg) {
+            ASSERT_TRUE(job.findFfmpeg());
+            ::kill(pid_t(job.ffmpeg), SIGKILL);
+        }
+        ASSERT_TRUE(job.process.waitForFinished(120000));
+        job.said += job.process.readAllStandardError();
+
+        EXPECT_EQ(job.process.exitCode() == 0, !c.killFfmpeg) << job.said.toStdString();
+        const QFileInfo taken(output);
+        if (QString(c.thing) == "file") {
+            EXPECT_FALSE(taken.isSymLink());
+            QFile file(output);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), mine);
+        } else {
+            EXPECT_TRUE(taken.isSymLink());
+            EXPECT_EQ(taken.symLinkTarget(), QString(c.thing) == "link" ? other : out.filePath("gone"));
+        }
+        QFile kept(other);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), mine);
+        if (c.writtenAs) {
+            const QString written = out.filePath(c.writtenAs);
+            EXPECT_EQ(probeFile(written).value("video.codec_name"), "h264");
+            EXPECT_TRUE(job.said.contains(jobverdict::kWrittenAsPrefix + QFile::encodeName(written) + "\n"))
+                << job.said.toStdString();
+        } else {
+            EXPECT_TRUE(job.said.contains(jobverdict::kFailedPrefix)) << job.said.toStdString();
+            EXPECT_FALSE(job.said.contains(jobverdict::kWrittenAsPrefix));
+        }
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                  c.writtenAs ? 3 : 2)
+            << QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
 }
 
 TEST_F(EncworkSafety, LeftoverPartialFilesGoButNeverAFileTheJobReads)

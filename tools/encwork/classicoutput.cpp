@@ -1,6 +1,7 @@
 #include "classicoutput.h"
 
 #include "platform/displayrotation.h"
+#include "platform/jobverdict.h"
 #include "probetext.h"
 
 #include <cmath>
@@ -182,6 +183,12 @@ const std::set<std::string>& allLevels()
     return levels;
 }
 
+const std::set<std::string>& errorLevels()
+{
+    static const std::set<std::string> levels = {"panic", "fatal", "error"};
+    return levels;
+}
+
 // Messages of a write that the disk or a size limit refused.
 const char* writeFailureReason(const std::string& message)
 {
@@ -320,8 +327,11 @@ void OutputTranslator::handleLine(const std::string& line, char end)
             m_emit(std::string("encwork: cannot write the output file (") + reason
                    + "): Operation not permitted\n");
         m_writeFailed = true;
+        m_writeFailure = reason;
         return;
     }
+    if (errorLevels().count(level))
+        m_errorLines.push_back({context, trimRight(body)});
     m_emit(context + trimRight(message) + "\n");
 }
 
@@ -348,7 +358,7 @@ std::string OutputTranslator::decodeFailure() const
     return {};
 }
 
-int OutputTranslator::finish(int ffmpegStatus, const std::string& failure)
+int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const std::string& reason)
 {
     flush();
     if (ffmpegStatus == 0 && !m_writeFailed && failure.empty()) {
@@ -375,6 +385,8 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure)
     } else {
         status = ffmpegStatus > 0 ? ffmpegStatus : 1;
     }
+    if (!reason.empty())
+        closing += jobverdict::kFailedPrefix + reason + "\n";
     if (!closing.empty())
         m_emit(closing);
     return status;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "failurereason.h"
+
 namespace encwork {
 
 // Builds the classic probe banner from ffprobe's "key=value" sections.
@@ -35,10 +37,14 @@ public:
     std::string decodeFailure() const;
     // ffmpeg has ended with this exit status (-1: killed); returns encwork's status. A
     // failure after ffmpeg succeeded (the finished file could not take its name) is told
-    // instead of the summary.
-    int finish(int ffmpegStatus, const std::string& failure = {});
+    // instead of the summary. A failed job's last line gives reason in plain words.
+    int finish(int ffmpegStatus, const std::string& failure = {}, const std::string& reason = {});
 
     bool writeFailed() const { return m_writeFailed; }
+    // What the disk said when it refused a write: "No space left on device".
+    const std::string& writeFailure() const { return m_writeFailure; }
+    // What ffmpeg said at error level, apart from decode errors and refused writes.
+    const std::vector<ErrorLine>& errorLines() const { return m_errorLines; }
 
 private:
     void handleLine(const std::string& line, char end);
@@ -48,6 +54,8 @@ private:
     std::string m_lastProgress;
     std::string m_summary;
     bool m_writeFailed = false;
+    std::string m_writeFailure;
+    std::vector<ErrorLine> m_errorLines;
 
     // ffmpeg's count of the packets it read of one input stream.
     struct Decoded

@@ -3,10 +3,12 @@
 // prints diagnostics in the classic shape the converter reads.
 
 #include "classicoutput.h"
+#include "failurereason.h"
 #include "jobplan.h"
 #include "mediacheck.h"
 #include "outputfile.h"
 #include "streamcheck.h"
+#include "platform/jobverdict.h"
 
 #include <cerrno>
 #include <climits>
@@ -50,6 +52,14 @@ void report(const std::string& text)
 int fail(const std::string& message)
 {
     report("encwork: " + message + "\n");
+    return 1;
+}
+
+// A job that cannot run: what went wrong, and the reason in plain words for the converter,
+// in one write.
+int failJob(const std::string& message, const std::string& reason)
+{
+    report("encwork: " + message + "\n" + jobverdict::kFailedPrefix + reason + "\n");
     return 1;
 }
 
@@ -245,21 +255,44 @@ bool sameFile(const std::string& a, const std::string& b)
         && sa.st_ino == sb.st_ino;
 }
 
+// Why a job that ran failed, in plain words; empty for a job that was stopped.
+std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFile& output,
+                          const encwork::OutputTranslator& translator, int ffmpegStatus,
+                          const std::string& failure)
+{
+    if (g_forwarded)
+        return {};
+    if (translator.writeFailed()) {
+        const std::string& said = translator.writeFailure();
+        return encwork::failurereason::forWriteError(
+            said == "File too large" ? EFBIG : said == "Disk quota exceeded" ? EDQUOT : ENOSPC);
+    }
+    if (ffmpegStatus != 0)
+        return encwork::failurereason::forFfmpeg(ffmpegStatus, translator.errorLines(), plan.reads,
+                                                 output.writePath());
+    if (output.error() != 0)
+        return encwork::failurereason::forWriteError(output.error());
+    return failure;
+}
+
 int runJob(const encwork::Args& classic)
 {
     const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength);
     if (!plan.error.empty())
-        return fail(plan.error);
+        return failJob(plan.error, "the job cannot be converted (" + plan.error + ")");
     for (const std::string& read : plan.reads) {
         if (read == plan.output || sameFile(read, plan.output))
-            return fail("the output file is the same file as the input; refusing to overwrite it");
+            return failJob("the output file is the same file as the input; refusing to overwrite it",
+                           "the output would replace the source");
     }
 
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;
     std::string why;
     if (!output.open(plan.output, plan.replaces, plan.reads, why))
-        return fail(why);
+        return failJob(why, output.error() == EEXIST
+                                ? "a file of the output's name exists already"
+                                : encwork::failurereason::forWriteError(output.error()));
     const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
     std::vector<std::string> argv = {"ffmpeg"};
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
@@ -267,7 +300,7 @@ int runJob(const encwork::Args& classic)
     int err[2];
     if (pipe(err) != 0) {
         output.discard();
-        return fail("cannot create a pipe");
+        return failJob("cannot create a pipe", "the encoder could not be started");
     }
     sigset_t blocked, previous;
     setForwarding(&blocked);
@@ -277,7 +310,7 @@ int runJob(const encwork::Args& classic)
     if (pid < 0) {
         sigprocmask(SIG_SETMASK, &previous, nullptr);
         output.discard();
-        return fail("cannot start ffmpeg");
+        return failJob("cannot start ffmpeg", "the encoder could not be started");
     }
     g_child = pid;
     // Started while the forwarded signals are blocked, so the reader never takes them.
@@ -312,9 +345,15 @@ int runJob(const encwork::Args& classic)
         if (!streams.notice().empty())
             report(streams.notice() + "\n");
     }
-    if (!succeeded || !output.commit(moveFailure))
+    std::string reason;
+    if (succeeded && output.commit(moveFailure)) {
+        if (output.tookAnotherName())
+            report(jobverdict::kWrittenAsPrefix + output.writtenPath() + "\n");
+    } else {
         output.discard();
-    const int result = translator.finish(ffmpegStatus, moveFailure);
+        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure);
+    }
+    const int result = translator.finish(ffmpegStatus, moveFailure, reason);
     if (g_forwarded)
         return 128 + g_forwarded;
     return result;

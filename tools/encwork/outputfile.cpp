@@ -1,9 +1,11 @@
 #include "outputfile.h"
 
+#include "platform/outputnumbering.h"
 #include "platform/partialoutput.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +54,17 @@ std::string writeError(const std::string& what, int error)
 std::string refusedReplace(const std::string& output)
 {
     return "the output file " + output + " exists already and the list does not allow replacing it";
+}
+
+// Names past this many numbers taken are no longer looked for: something else is wrong.
+constexpr long kMostNumbersTried = 100000;
+
+long firstNumber()
+{
+    const char* given = std::getenv(outputnumbering::kFirstNumberVariable);
+    char* end = nullptr;
+    const long number = given ? std::strtol(given, &end, 10) : 1;
+    return given && *given && *end == '\0' && number >= 0 ? number : 1;
 }
 
 // Moves from to to unless to exists. File systems without the no-replace rename get a
@@ -115,12 +128,18 @@ bool OutputFile::open(const std::string& output, bool replace, const std::vector
                       std::string& why)
 {
     m_output = partialoutput::writtenPath(output);
-    m_replace = replace;
     struct stat st {};
     const bool exists = lstat(output.c_str(), &st) == 0;
     if (exists && !replace) {
         why = refusedReplace(output);
+        m_error = EEXIST;
         return false;
+    }
+    struct stat target {};
+    m_replaces = exists && stat(m_output.c_str(), &target) == 0;
+    if (m_replaces) {
+        m_replacedDevice = target.st_dev;
+        m_replacedInode = target.st_ino;
     }
     if (exists && stat(m_output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device or a pipe is no file that could be left broken.
@@ -143,23 +162,48 @@ bool OutputFile::open(const std::string& output, bool replace, const std::vector
         unlink(m_writePath.c_str());  // left by an earlier process with our pid
     }
     why = writeError(output, error);
+    m_error = error;
     m_writePath.clear();
     return false;
 }
 
 bool OutputFile::commit(std::string& why)
 {
+    m_writtenPath = m_output;
     if (m_inPlace)
         return true;
     int error = 0;
-    if (m_replace) {
+    struct stat now {};
+    if (m_replaces && stat(m_output.c_str(), &now) == 0 && now.st_dev == m_replacedDevice
+        && now.st_ino == m_replacedInode) {
+        // The very file the job was told to replace.
         if (rename(m_writePath.c_str(), m_output.c_str()) == 0)
             return true;
-        error = errno;
-    } else if (moveWithoutReplacing(m_writePath, m_output, error)) {
-        return true;
+        m_error = errno;
+        why = writeError(m_output, m_error);
+        return false;
     }
-    why = error == EEXIST ? refusedReplace(m_output) : writeError(m_output, error);
+    if (moveWithoutReplacing(m_writePath, m_output, error))
+        return true;
+    if (error != EEXIST) {
+        m_error = error;
+        why = writeError(m_output, error);
+        return false;
+    }
+    // Something took the name while the job ran: it stays, and the job's file takes the
+    // next free name.
+    const long first = firstNumber();
+    for (long number = first; number - first < kMostNumbersTried; ++number) {
+        const std::string candidate = outputnumbering::numbered(m_output, number);
+        if (moveWithoutReplacing(m_writePath, candidate, error)) {
+            m_writtenPath = candidate;
+            return true;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    m_error = error;
+    why = writeError(m_output, error);
     return false;
 }
 

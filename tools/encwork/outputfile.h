@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace encwork {
@@ -22,17 +23,30 @@ public:
     const std::string& writePath() const { return m_writePath; }
     // False for a device or other non-file output, which cannot be read back.
     bool isFile() const { return !m_inPlace; }
-    // Moves the finished file to the output name; without replace an output that appeared
-    // meanwhile is kept and the job fails.
+    // Moves the finished file to the output name. Only a file that stood there when the job
+    // opened, with replace, is replaced; anything that appeared meanwhile stays, and the
+    // job's file takes the next free numbered name.
     bool commit(std::string& why);
+    // Where the finished file went, and whether that is another name than the output's;
+    // valid after a successful commit.
+    const std::string& writtenPath() const { return m_writtenPath; }
+    bool tookAnotherName() const { return m_writtenPath != m_output; }
     // Removes the partial file.
     void discard();
+    // The errno of the last refused open or commit; EEXIST for an output that may not be
+    // replaced.
+    int error() const { return m_error; }
 
 private:
     std::string m_output;
     std::string m_writePath;
-    bool m_replace = false;
+    std::string m_writtenPath;
+    // An output that stood there at the open and may be replaced, known by its identity.
+    bool m_replaces = false;
+    dev_t m_replacedDevice = 0;
+    ino_t m_replacedInode = 0;
     bool m_inPlace = false;
+    int m_error = 0;
 };
 
 // Removes partial files for output whose encoder no longer runs; returns how many.

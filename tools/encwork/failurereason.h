@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace encwork {
+
+// One line ffmpeg printed at error level or above: "[h263 @ 0x..] " and the message.
+struct ErrorLine
+{
+    std::string context;
+    std::string body;
+};
+
+// The plain words in which the converter tells its user why a job failed. They name what
+// went wrong (the source, the output folder, the codec, the disk), never a path: the
+// converter puts the file's name in front.
+namespace failurereason {
+
+// A write to the output's folder refused with this errno.
+std::string forWriteError(int error);
+
+// ffmpeg ended with status (-1: killed) after printing these error lines; inputs are the
+// files the job reads, written the file ffmpeg writes.
+std::string forFfmpeg(int status, const std::vector<ErrorLine>& lines,
+                      const std::vector<std::string>& inputs, const std::string& written);
+
+}  // namespace failurereason
+}  // namespace encwork
