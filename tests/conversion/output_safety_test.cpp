@@ -219,6 +219,10 @@ TEST_F(OutputSafety, AJobEndedEarlyLeavesNothingUnderItsOutputName)
         e.end(*this);
         ASSERT_TRUE(waitForRunEnd()) << e.name;
         EXPECT_EQ(word(), e.word) << e.name;
+        // A stopped job is no failure and needs no reason; a killed one does.
+        EXPECT_EQ(row()->data(StatusColumn, Qt::ToolTipRole).toString(),
+                  QString(e.word) == "error" ? "long.mp4: the encoder ended unexpectedly" : "")
+            << e.name;
         EXPECT_FALSE(QFileInfo::exists(out)) << e.name;
         EXPECT_TRUE(partials().isEmpty()) << e.name << ": " << partials().join(' ').toStdString();
     }

@@ -505,6 +505,8 @@ TEST_F(RunningWindow, AnEncoderThatCannotStartDoesNotStallTheRun)
     ASSERT_TRUE(ended);
     EXPECT_EQ(word(0), "error");
     EXPECT_TRUE(showsPicture(0));
+    EXPECT_EQ(tree()->itemWidget(row(0), StatusColumn)->toolTip(),
+              "a.mp4: the encoder could not be started");
     EXPECT_EQ(row(0)->checkState(CheckColumn), Qt::Unchecked);
     EXPECT_TRUE(ui()->AddFile->isEnabled());
     EXPECT_FALSE(inspect().shutdownTimer().isActive());
