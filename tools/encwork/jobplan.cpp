@@ -486,6 +486,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
         if (windowed && inputSeek > 0.0)
             a.insert(a.end(), {"-ss", fixed(inputSeek)});
         a.insert(a.end(), {"-i", fileArg(path)});
+        plan.inputs.push_back({path, windowed});
     };
 
     std::vector<std::string> video;  // filters in order

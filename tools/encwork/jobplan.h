@@ -8,6 +8,13 @@ namespace encwork {
 
 using Args = std::vector<std::string>;
 
+// One file ffmpeg reads, as its inputs come in order.
+struct JobInput
+{
+    std::string path;
+    bool withSpan = false;  // read for the job's span, not whole
+};
+
 // The ffmpeg run that carries out one job of the classic argument list.
 struct JobPlan
 {
@@ -24,6 +31,7 @@ struct JobPlan
     // length runs to their end.
     double spanStart = 0.0;
     double spanLength = -1.0;
+    std::vector<JobInput> inputs;  // what ffmpeg's input numbers stand for
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from

@@ -3,9 +3,11 @@
 // prints diagnostics in the classic shape the converter reads.
 
 #include "classicoutput.h"
+#include "damagecheck.h"
 #include "jobplan.h"
 #include "mediacheck.h"
 #include "outputfile.h"
+#include "platform/jobverdict.h"
 #include "streamcheck.h"
 
 #include <cerrno>
@@ -302,8 +304,13 @@ int runJob(const encwork::Args& classic)
     translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    encwork::DamageVerdict damage;
     if (succeeded) {
-        moveFailure = translator.decodeFailure();
+        damage = encwork::judgeDamage(translator.decodeCounts(), plan,
+                                      [&](const std::string& media, encwork::StreamDamage& count) {
+                                          return streams.countWithinSpan(media, count);
+                                      });
+        moveFailure = damage.failure;
         succeeded = moveFailure.empty();
     }
     if (succeeded && output.isFile()) {
@@ -314,6 +321,8 @@ int runJob(const encwork::Args& classic)
     }
     if (!succeeded || !output.commit(moveFailure))
         output.discard();
+    else if (!damage.note.empty())
+        report(jobverdict::kNotePrefix + damage.note + "\n");
     const int result = translator.finish(ffmpegStatus, moveFailure);
     if (g_forwarded)
         return 128 + g_forwarded;

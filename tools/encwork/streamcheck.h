@@ -1,5 +1,7 @@
 #pragma once
 
+#include "damagecheck.h"
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,6 +58,11 @@ public:
 
     // Why the written file cannot count as the job's result; empty when it can.
     std::string lacking(const std::string& written);
+
+    // Counts one stream of a source again within the span: its packets there and how many
+    // of them could not be decoded. False for a source that may not be read again (a pipe)
+    // or cannot be decoded here. Meant for after the job: it decodes the span once more.
+    bool countWithinSpan(const std::string& path, StreamDamage& count);
 
     // One line for the job's error output when the check works without libav; else empty.
     const std::string& notice() const { return m_notice; }
