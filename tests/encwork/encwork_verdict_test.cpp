@@ -52,16 +52,31 @@ QStringList sound(double seconds)
     return args;
 }
 
-// A five-second song with its cover as an attached picture in its ID3 tag.
-QString song(const QString& codec = "mjpeg", const QString& size = "300x300")
+// A five-second song with its cover as an attached picture: in its ID3 tag, an MP4 file's
+// cover atom or a Matroska attachment. Debian's ffmpeg drops attachments from WebM, so the
+// .webm song is Matroska under that name, as the demuxer reads both alike.
+QString song(const QString& codec = "mjpeg", const QString& size = "300x300", const QString& container = "mp3")
 {
-    const QString out = path(QString("song_%1_%2.mp3").arg(codec, size));
-    if (!QFile::exists(out))
-        EXPECT_TRUE(ffmpeg(sound(5) + QStringList{"-f", "lavfi", "-i", "testsrc=size=" + size + ":duration=1",
-                                                  "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
-                                                  "-disposition:v", "attached_pic", "-c:a", "libmp3lame",
-                                                  "-id3v2_version", "3"},
+    const QString out = path(QString("song_%1_%2.%3").arg(codec, size, container));
+    if (QFile::exists(out))
+        return out;
+    const QStringList cover = {"-f", "lavfi", "-i", "testsrc=size=" + size + ":duration=1"};
+    if (container == "mp3") {
+        EXPECT_TRUE(ffmpeg(sound(5) + cover + QStringList{"-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
+                                                          "-disposition:v", "attached_pic", "-c:a", "libmp3lame",
+                                                          "-id3v2_version", "3"},
                            out));
+    } else if (container == "mkv" || container == "webm") {
+        const QString picture = path("cover_" + size + ".jpg");
+        EXPECT_TRUE(ffmpeg(cover + QStringList{"-frames:v", "1"}, picture));
+        EXPECT_TRUE(ffmpeg(sound(5) + QStringList{"-attach", picture, "-metadata:s:t", "mimetype=image/jpeg", "-c:a",
+                                                  container == "webm" ? "libopus" : "aac", "-f", "matroska"},
+                           out));
+    } else {
+        EXPECT_TRUE(ffmpeg(sound(5) + cover + QStringList{"-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
+                                                          "-disposition:v", "attached_pic", "-c:a", "aac"},
+                           out));
+    }
     return out;
 }
 
@@ -195,6 +210,12 @@ TEST_F(EncworkVerdicts, ASongWithACoverConvertsToEveryFormatWithItsWholeSound)
         {"flv", "flv", QStringList{"-s", "320x240", "-vcodec", "flv"} + mp3, true, song()},
         {"wmv", "wmv", QStringList{"-s", "320x240", "-vcodec", "wmv2", "-acodec", "wmav2"}, true, song()},
         {"asf", "asf", QStringList{"-s", "320x240", "-vcodec", "wmv3", "-acodec", "wmav2"}, true, song()},
+        {"song in mp4", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mp4")},
+        {"song in m4a", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("png", "300x300", "m4a")},
+        {"song in m4b", "avi", QStringList{"-s", "320x240", "-vcodec", "mpeg4"} + mp3, true,
+         song("mjpeg", "300x300", "m4b")},
+        {"song in mkv", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mkv")},
+        {"song in webm", "mkv", QStringList{"-s", "320x240"} + x264 + mp3, true, song("mjpeg", "300x300", "webm")},
         {"mp3", "mp3", QStringList{"-vn"} + mp3, false, song()},
         {"m4a", "m4a", QStringList{"-vn"} + aac, false, song()},
         {"wav", "wav", QStringList{"-vn", "-acodec", "pcm_s16le"}, false, song()},

@@ -39,11 +39,9 @@ struct JobPlan
 using SeekPoint = std::function<double(const std::string& media, double seconds)>;
 
 // For media whose only picture is a cover (a song's attached picture): how long the media
-// lasts in seconds, 0 when unknown. Negative for any other media.
+// lasts in seconds, 0 when unknown. Negative for any other media. Asked only of a job that
+// keeps a picture.
 using CoverLength = std::function<double(const std::string& media)>;
-
-// Files of these kinds are sound files that may carry a cover; only they are asked about one.
-bool maySoundFileCarryCover(const std::string& path);
 
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.

@@ -235,9 +235,7 @@ double keyFrameSeek(const std::string& media, double seconds)
 
 double coverLength(const std::string& media)
 {
-    if (!encwork::isRegularFile(media))
-        return -1.0;
-    return encwork::coverLengthOf(listing(encwork::coverFactsArgs(media)));
+    return encwork::coverLength(media, listing);
 }
 
 bool sameFile(const std::string& a, const std::string& b)

@@ -137,6 +137,30 @@ AVFormatContext* openFile(const Libav& av, const std::string& path)
     return context;
 }
 
+// Whether a file's only picture is a cover, from its header: its length then.
+double libavCoverLength(const Libav& av, const std::string& path)
+{
+    AVFormatContext* context = openFile(av, path);
+    if (!context)
+        return -1.0;
+    bool cover = false, picture = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        picture = picture || kindOf(stream).picture;
+        cover = cover || stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    }
+    double seconds = -1.0;
+    if (cover && !picture) {
+        // Some formats tell their length only once packets are read (an MP3 without a header
+        // frame).
+        if (context->duration == AV_NOPTS_VALUE)
+            av.findStreamInfo(context, nullptr);
+        seconds = context->duration == AV_NOPTS_VALUE ? 0.0 : std::max(0.0, context->duration / double(AV_TIME_BASE));
+    }
+    av.closeInput(&context);
+    return seconds;
+}
+
 // The kinds of stream with a packet within the span of a source.
 StreamKinds libavSourceKinds(const Libav& av, const std::string& path, Span span)
 {
@@ -352,6 +376,15 @@ bool probeSpanDamage(const std::string& listing, Span span, StreamDamage& count)
 }
 
 }  // namespace
+
+double coverLength(const std::string& media, const Lister& lister)
+{
+    if (!isRegularFile(media))
+        return -1.0;
+    if (const Libav* av = libav())
+        return libavCoverLength(*av, media);
+    return lister ? coverLengthOf(lister(coverFactsArgs(media))) : -1.0;
+}
 
 bool inSpan(double from, double to, Span span)
 {
