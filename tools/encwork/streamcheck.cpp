@@ -29,8 +29,8 @@ constexpr char kLibraryName[] = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSI
 // Packets of interleaved streams stand this far apart in a file at most, so reading stops
 // this long after the span's end.
 constexpr double kInterleaveSeconds = 10.0;
-// A stream's packets come in decoding order; a picture shown this long after a later
-// one's decoding time still comes before it.
+// Where a packet has no decoding time, its showing time may run this far ahead of packets
+// that follow it, so reading a stream for a span goes on this long past the span's end.
 constexpr double kReorderSeconds = 1.0;
 
 // The libav calls the check makes, looked up in the library the headers belong to.
