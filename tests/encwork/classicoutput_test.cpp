@@ -34,13 +34,17 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
         int pictureErrors, soundErrors;
         int picturesDecoded;  // below the packets also where a trim ended inside the decoder's delay
         const char* failure;  // empty when the job counts
+        const char* note;     // what a job that counts says of its losses; empty when none
     } cases[] = {
-        {"whole", 0, 0, 100, ""},
-        {"a trim ended with pictures still in the decoder", 0, 0, 60, ""},
-        {"a little skipped", 12, 20, 88, ""},
-        {"a quarter", 25, 0, 75, ""},
-        {"pictures lost", 34, 0, 66, "#0:0: 34 of 100 pictures could not"},
-        {"sound lost", 0, 55, 100, "#0:1: 55 of 155 pieces of sound could not"},
+        {"whole", 0, 0, 100, "", ""},
+        {"a trim ended with pictures still in the decoder", 0, 0, 60, "", ""},
+        {"a little skipped", 12, 20, 88, "",
+         "the source is damaged: 12 of 100 pictures of stream #0:0 and 20 of 155 pieces of sound of "
+         "stream #0:1 could not be decoded; the rest was converted"},
+        {"a quarter", 25, 0, 75, "", "25 of 100 pictures of stream #0:0 could not be decoded; the rest"},
+        {"pictures lost", 34, 0, 66, "the source is damaged: 34 of 100 pictures of stream #0:0 could not be decoded",
+         ""},
+        {"sound lost", 0, 55, 100, "55 of 155 pieces of sound of stream #0:1 could not be decoded", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,21 +60,25 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
         for (const std::string& piece : written)
             EXPECT_EQ(piece.find("Error while decoding stream"), std::string::npos) << "held back: " << piece;
         translator.flush();
-        const std::string failure = translator.decodeFailure();
-        EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
-        EXPECT_EQ(failure.empty(), !*c.failure) << failure;
+        const encwork::DamageVerdict verdict = encwork::judgeDamage(translator.decodeCounts());
+        EXPECT_NE(verdict.failure.find(c.failure), std::string::npos) << verdict.failure;
+        EXPECT_EQ(verdict.failure.empty(), !*c.failure) << verdict.failure;
+        EXPECT_NE(verdict.note.find(c.note), std::string::npos) << verdict.note;
+        EXPECT_EQ(verdict.note.empty(), !*c.note) << verdict.note;
 
         written.clear();
-        const int status = translator.finish(0, failure);
+        const int status = translator.finish(0, verdict.failure);
         std::string said;
         for (const std::string& piece : written)
             said += piece;
-        EXPECT_EQ(status != 0, !failure.empty());
-        EXPECT_EQ(said.find("overhead") != std::string::npos, failure.empty()) << said;
-        if (!failure.empty()) {
+        EXPECT_EQ(status != 0, !verdict.failure.empty());
+        EXPECT_EQ(said.find("overhead") != std::string::npos, verdict.failure.empty()) << said;
+        // The converter takes a piece with ffmpeg's decode errors for a failed job.
+        EXPECT_EQ(said.find("Error while decoding stream") != std::string::npos, !verdict.failure.empty()) << said;
+        if (!verdict.failure.empty()) {
             // One write, so the converter counts one failed job.
             ASSERT_EQ(written.size(), 1u);
-            EXPECT_NE(said.find("encwork: Error while decoding stream"), std::string::npos) << said;
+            EXPECT_NE(said.find("encwork: " + verdict.failure), std::string::npos) << said;
         }
     }
 }

@@ -3,6 +3,7 @@
 // agree.
 #include "conversion/encoderoutput.h"
 #include "encworkrun.h"
+#include "platform/jobverdict.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -51,16 +52,79 @@ QStringList sound(double seconds)
     return args;
 }
 
-// A five-second song with its cover as an attached picture in its ID3 tag.
-QString song(const QString& codec = "mjpeg", const QString& size = "300x300")
+// A five-second song with its cover as an attached picture: in its ID3 tag, an MP4 file's
+// cover atom or a Matroska attachment. Debian's ffmpeg drops attachments from WebM, so the
+// .webm song is Matroska under that name, as the demuxer reads both alike.
+QString song(const QString& codec = "mjpeg", const QString& size = "300x300", const QString& container = "mp3")
 {
-    const QString out = path(QString("song_%1_%2.mp3").arg(codec, size));
-    if (!QFile::exists(out))
-        EXPECT_TRUE(ffmpeg(sound(5) + QStringList{"-f", "lavfi", "-i", "testsrc=size=" + size + ":duration=1",
-                                                  "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
-                                                  "-disposition:v", "attached_pic", "-c:a", "libmp3lame",
-                                                  "-id3v2_version", "3"},
+    const QString out = path(QString("song_%1_%2.%3").arg(codec, size, container));
+    if (QFile::exists(out))
+        return out;
+    const QStringList cover = {"-f", "lavfi", "-i", "testsrc=size=" + size + ":duration=1"};
+    if (container == "mp3") {
+        EXPECT_TRUE(ffmpeg(sound(5) + cover + QStringList{"-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
+                                                          "-disposition:v", "attached_pic", "-c:a", "libmp3lame",
+                                                          "-id3v2_version", "3"},
                            out));
+    } else if (container == "mkv" || container == "webm") {
+        const QString picture = path("cover_" + size + ".jpg");
+        EXPECT_TRUE(ffmpeg(cover + QStringList{"-frames:v", "1"}, picture));
+        EXPECT_TRUE(ffmpeg(sound(5) + QStringList{"-attach", picture, "-metadata:s:t", "mimetype=image/jpeg", "-c:a",
+                                                  container == "webm" ? "libopus" : "aac", "-f", "matroska"},
+                           out));
+    } else {
+        EXPECT_TRUE(ffmpeg(sound(5) + cover + QStringList{"-map", "0", "-map", "1", "-frames:v", "1", "-c:v", codec,
+                                                          "-disposition:v", "attached_pic", "-c:a", "aac"},
+                           out));
+    }
+    return out;
+}
+
+// The pictures of media that start from..to seconds in, damaged so that none of them decodes.
+bool damagePictures(const QString& media, double from, double to)
+{
+    QString listing;
+    if (testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "packet=pts_time,pos,size", "-of", "compact=p=0", media},
+                                &listing) != 0)
+        return false;
+    QFile file(media);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    int damaged = 0;
+    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) {
+        QMap<QString, QString> packet;
+        for (const QString& field : line.split('|')) {
+            const qsizetype eq = field.indexOf('=');
+            packet.insert(field.left(eq), field.mid(eq + 1));
+        }
+        const double at = packet.value("pts_time").toDouble();
+        if (at < from || at >= to)
+            continue;
+        file.seek(packet.value("pos").toLongLong());
+        QByteArray bytes = file.read(packet.value("size").toLongLong());
+        for (qsizetype i = 0; i < bytes.size(); i += 7)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        file.seek(packet.value("pos").toLongLong());
+        file.write(bytes);
+        ++damaged;
+    }
+    return damaged > 0;
+}
+
+// A 40-second MPEG-4 AVI at 25 pictures per second whose pictures from..to seconds in are
+// damaged.
+QString damagedAvi(int from, int to)
+{
+    const QString clean = path("forty.avi");
+    if (!QFile::exists(clean))
+        EXPECT_TRUE(ffmpeg(picture(40) + sound(40) + QStringList{"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame"},
+                           clean));
+    const QString out = path(QString("forty_damaged_%1_%2.avi").arg(from).arg(to));
+    if (!QFile::exists(out)) {
+        EXPECT_TRUE(QFile::copy(clean, out));
+        EXPECT_TRUE(damagePictures(out, from, to));
+    }
     return out;
 }
 
@@ -146,6 +210,12 @@ TEST_F(EncworkVerdicts, ASongWithACoverConvertsToEveryFormatWithItsWholeSound)
         {"flv", "flv", QStringList{"-s", "320x240", "-vcodec", "flv"} + mp3, true, song()},
         {"wmv", "wmv", QStringList{"-s", "320x240", "-vcodec", "wmv2", "-acodec", "wmav2"}, true, song()},
         {"asf", "asf", QStringList{"-s", "320x240", "-vcodec", "wmv3", "-acodec", "wmav2"}, true, song()},
+        {"song in mp4", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mp4")},
+        {"song in m4a", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("png", "300x300", "m4a")},
+        {"song in m4b", "avi", QStringList{"-s", "320x240", "-vcodec", "mpeg4"} + mp3, true,
+         song("mjpeg", "300x300", "m4b")},
+        {"song in mkv", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mkv")},
+        {"song in webm", "mkv", QStringList{"-s", "320x240"} + x264 + mp3, true, song("mjpeg", "300x300", "webm")},
         {"mp3", "mp3", QStringList{"-vn"} + mp3, false, song()},
         {"m4a", "m4a", QStringList{"-vn"} + aac, false, song()},
         {"wav", "wav", QStringList{"-vn", "-acodec", "pcm_s16le"}, false, song()},
@@ -227,13 +297,15 @@ TEST_F(EncworkVerdicts, TheCheckAsksOnlyForWhatTheSourceCarriesWithinTheJob)
     }
 }
 
-// Without libavformat the check says so once and goes on with ffprobe: the same verdicts.
+// Without libavformat the check says so once and goes on with ffprobe: the same verdicts, also
+// on damage within a trim's span.
 TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
 {
     const QString av = path("plain.mkv");
     ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, av));
     const QString shortSound = path("ended_sound.mkv");
     ASSERT_TRUE(ffmpeg(picture(6) + sound(2) + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortSound));
+    const QString damaged = damagedAvi(24, 28);
     qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
     const struct
     {
@@ -246,6 +318,10 @@ TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
         {"trim after the sound ended",
          {"-ss", "3", "-t", "2", "-i", shortSound, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true},
         {"picture lost", {"-i", av, "-y", "-vcodec", "mjpeg", "-acodec", "libmp3lame"}, "mp3", false},
+        {"trim after the damage",
+         {"-ss", "28.5", "-t", "1", "-i", damaged, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true},
+        {"trim over the damage",
+         {"-ss", "23", "-t", "6", "-i", damaged, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,8 +329,11 @@ TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
         const EncworkRun run = runEncwork(c.args + QStringList{out});
         EXPECT_EQ(run.exitCode == 0, c.succeeds) << run.stderrAll().toStdString();
         EXPECT_EQ(QFile::exists(out), c.succeeds);
-        EXPECT_EQ(run.stderrAll().count("libavformat-none.so.0 cannot be loaded"), 1)
-            << run.stderrAll().toStdString();
+        // Said with the check of the written file, which a job failed for its damage never gets to.
+        const qsizetype notices = run.stderrAll().count("libavformat-none.so.0 cannot be loaded");
+        EXPECT_LE(notices, 1);
+        if (c.succeeds)
+            EXPECT_EQ(notices, 1) << run.stderrAll().toStdString();
     }
     qunsetenv("ENCWORK_LIBAVFORMAT");
 }
@@ -285,8 +364,10 @@ TEST_F(EncworkVerdicts, APipeAsTheSourceConverts)
     }
 }
 
-// Damage that cost a third of the pictures is an error that leaves no file; damage that
-// ffmpeg skips with a complete file left is a success. Status, lines and file agree.
+// Damage that cost more than a quarter of a stream's pictures within the part the job
+// converts is an error that leaves no file; damage that ffmpeg skips with a complete file
+// left is a success that tells what was lost, and damage before a trim's start is none of the
+// job's. Status, lines and file agree.
 TEST_F(EncworkVerdicts, ADamagedSourceIsAnErrorOnlyWhenMuchOfItIsLost)
 {
     // Motion JPEG pictures with noise in their bytes: about two thirds of them decode.
@@ -313,17 +394,31 @@ TEST_F(EncworkVerdicts, ADamagedSourceIsAnErrorOnlyWhenMuchOfItIsLost)
             file.write(bytes);
         }
     }
+    // The key frame before 28.5 s lies after the damage: the trimmed part decodes whole.
+    const QString damagedMiddle = damagedAvi(24, 28);
+    const QString script = path("damaged_trim.avs");
+    ASSERT_TRUE(writeText(script, scriptText(damagedMiddle, 320, 240, 40.0, {}, {"clip = clip.Trim(599, 620)"})));
+    const QByteArray note = jobverdict::kNotePrefix;
 
     const struct
     {
         const char* name;
-        QString input;
-        bool oldFile;  // a file of the output's name stood there before the job
+        QStringList input;  // the list before "-y"
+        bool oldFile;       // a file of the output's name stood there before the job
         bool succeeds;
+        double seconds;     // of picture and sound in a finished job's file
+        QByteArray said;    // what the job says of the damage; empty: nothing
     } cases[] = {
-        {"avi lost a third", brokenAvi, false, false},
-        {"avi lost a third, older output kept", brokenAvi, true, false},
-        {"mp4 damaged in three places", damagedMp4, false, true},
+        {"avi lost a third", {"-i", brokenAvi}, false, false, 0, "pictures of stream #0:0 could not be decoded"},
+        {"avi lost a third, older output kept", {"-i", brokenAvi}, true, false, 0, "the source is damaged: "},
+        {"mp4 damaged in three places", {"-i", damagedMp4}, false, true, 6.0, note + "the source is damaged: "},
+        {"trim after the damage", {"-ss", "28.5", "-t", "1", "-i", damagedMiddle}, false, true, 1.0, ""},
+        {"script trim after the damage", {"-i", script}, false, true, 1.0, ""},
+        {"trim over the damage", {"-ss", "23", "-t", "6", "-i", damagedMiddle}, false, false, 0,
+         "the source is damaged: 100 of 150 pictures of stream #0:0 could not be decoded\n"},
+        {"last fifth damaged", {"-i", damagedAvi(32, 40)}, false, true, 40.0,
+         note + "the source is damaged: 200 of 1000 pictures of stream #0:0 could not be decoded; "
+                "the rest was converted\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,14 +426,24 @@ TEST_F(EncworkVerdicts, ADamagedSourceIsAnErrorOnlyWhenMuchOfItIsLost)
         const QByteArray old = "the user's own file";
         if (c.oldFile)
             ASSERT_TRUE(writeText(out, QString::fromLatin1(old)));
-        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+        const EncworkRun run =
+            runEncwork(c.input + QStringList{"-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+        const QByteArray said = run.stderrAll();
         const Reading reading = readingOf(run);
-        EXPECT_EQ(run.exitCode == 0, c.succeeds) << run.stderrAll().toStdString();
-        EXPECT_EQ(reading.decodeErrors > 0, !c.succeeds) << run.stderrAll().toStdString();
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << said.toStdString();
+        EXPECT_EQ(reading.decodeErrors > 0, !c.succeeds) << said.toStdString();
         EXPECT_EQ(reading.ended, c.succeeds);
+        if (c.said.isEmpty())
+            EXPECT_FALSE(said.contains("the source is damaged")) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        for (const QByteArray& line : said.split('\n')) {
+            if (line.contains("the source is damaged"))
+                EXPECT_FALSE(line.contains(QFile::encodeName(g_dir->path()))) << "no path in " << line.toStdString();
+        }
         if (c.succeeds) {
-            EXPECT_NEAR(streamSeconds(out, "v:0"), 6.0, 0.3);
-            EXPECT_NEAR(streamSeconds(out, "a:0"), 6.0, 0.3);
+            EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, 0.3);
+            EXPECT_NEAR(streamSeconds(out, "a:0"), c.seconds, 0.3);
         } else if (c.oldFile) {
             QFile file(out);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

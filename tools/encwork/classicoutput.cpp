@@ -209,26 +209,25 @@ std::string trimRight(std::string text)
 
 // The words that mark a decode error for the converter.
 constexpr char kDecodeErrorWords[] = "Error while decoding stream";
-// A stream of which more than a quarter of the packets failed to decode has lost too much
-// to count as converted. Packets a decoder still held when a trim ended are no failures,
-// so failures are counted from ffmpeg's error lines, not from its count of decoded frames.
-constexpr long long kMostFailedShare = 1;
-constexpr long long kWholeShare = 4;
-constexpr long long kLeastPacketsJudged = 20;
 
-// The stream of "Error while decoding stream #0:1: ...": "#0:1".
-std::string failedStream(const std::string& body)
+// "#0:1" as input 0, stream 1.
+bool readStreamName(const std::string& name, int& input, int& stream)
+{
+    return std::sscanf(name.c_str(), "#%d:%d", &input, &stream) == 2;
+}
+
+// The stream of "Error while decoding stream #0:1: ...". Packets a decoder still held when
+// a trim ended are no failures, so failures are counted from these lines, not from ffmpeg's
+// count of decoded frames.
+bool readFailedStream(const std::string& body, std::pair<int, int>& stream)
 {
     const auto from = body.find('#');
-    const auto end = body.find(": ", from);
-    if (from == std::string::npos || end == std::string::npos)
-        return {};
-    return body.substr(from, end - from);
+    return from != std::string::npos && readStreamName(body.substr(from), stream.first, stream.second);
 }
 
 // ffmpeg's closing count of an input stream:
 // "Input stream #0:0 (video): 100 packets read (136560 bytes); 66 frames decoded; "
-bool readPacketCount(const std::string& body, std::string& stream, bool& picture, long long& packets)
+bool readPacketCount(const std::string& body, StreamDamage& count)
 {
     constexpr char kHead[] = "Input stream ";
     constexpr size_t kHeadLength = sizeof kHead - 1;
@@ -242,10 +241,9 @@ bool readPacketCount(const std::string& body, std::string& stream, bool& picture
     const std::string kind = body.substr(kindStart + 2, kindEnd - kindStart - 2);
     if (kind != "video" && kind != "audio")
         return false;
-    stream = body.substr(kHeadLength, kindStart - kHeadLength);
-    picture = kind == "video";
-    packets = std::atoll(body.c_str() + kindEnd + 3);
-    return true;
+    count.picture = kind == "video";
+    count.packets = std::atoll(body.c_str() + kindEnd + 3);
+    return readStreamName(body.substr(kHeadLength, kindStart - kHeadLength), count.input, count.stream);
 }
 
 // "time=00:01:23.45" becomes "time=83.45"; everything else stays.
@@ -303,9 +301,9 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     const std::string body = first == std::string::npos ? std::string() : message.substr(first);
 
     if (quietLevels().count(level)) {
-        Decoded decoded;
-        if (readPacketCount(body, decoded.stream, decoded.picture, decoded.packets))
-            m_decoded.push_back(decoded);
+        StreamDamage count;
+        if (readPacketCount(body, count))
+            m_decoded.push_back(count);
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);
@@ -319,7 +317,9 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (body.rfind(kDecodeErrorWords, 0) == 0) {
         m_decodeErrors.push_back(context + trimRight(message) + "\n");
-        ++m_failedPackets[failedStream(body)];
+        std::pair<int, int> stream;
+        if (readFailedStream(body, stream))
+            ++m_failedPackets[stream];
         return;
     }
     if (const char* reason = writeFailureReason(body)) {
@@ -344,26 +344,21 @@ void OutputTranslator::flush()
     }
 }
 
-std::string OutputTranslator::decodeFailure() const
+std::vector<StreamDamage> OutputTranslator::decodeCounts() const
 {
-    for (const Decoded& d : m_decoded) {
-        const auto failed = m_failedPackets.find(d.stream);
-        if (d.packets < kLeastPacketsJudged || failed == m_failedPackets.end()
-            || failed->second * kWholeShare <= d.packets * kMostFailedShare)
-            continue;
-        return std::string(kDecodeErrorWords) + " " + d.stream + ": " + std::to_string(failed->second)
-            + " of " + std::to_string(d.packets) + (d.picture ? " pictures" : " pieces of sound")
-            + " could not be decoded";
+    std::vector<StreamDamage> counts = m_decoded;
+    for (StreamDamage& count : counts) {
+        const auto failed = m_failedPackets.find({count.input, count.stream});
+        if (failed != m_failedPackets.end())
+            count.lost = failed->second;
     }
-    return {};
+    return counts;
 }
 
 int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const std::string& reason)
 {
     flush();
     if (ffmpegStatus == 0 && !m_writeFailed && failure.empty()) {
-        if (!m_decodeErrors.empty())
-            m_emit("encwork: the input is damaged in places; what could be decoded was converted\n");
         // The last progress line and the summary reach the reader together.
         if (!m_summary.empty())
             m_emit((m_lastProgress.empty() ? std::string() : m_lastProgress + "\n") + m_summary + "\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "damagecheck.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -20,9 +22,9 @@ std::string clockToSeconds(const std::string& clock);
 // classic shape, writing each piece through emit in one call.
 //
 // ffmpeg goes on past data it cannot decode and ends well. Its "Error while decoding
-// stream" lines are held back until the end, where they are counted against the packets
-// ffmpeg read of each input stream: a file that lost much of a stream is an error, which is then
-// said once with those words; a file that only skipped a little is a success.
+// stream" lines are held back: they are counted against the packets ffmpeg read of each
+// input stream, for the job's verdict on a damaged source, and they reach the converter
+// only with a failure, in one write with its reason.
 class OutputTranslator
 {
 public:
@@ -32,9 +34,9 @@ public:
     void feed(const char* data, size_t size);
     // ffmpeg's output has ended: reads what is left without a line end.
     void flush();
-    // Why the job counts as failed by what its inputs failed to decode; empty when it
-    // does not. Valid once ffmpeg's output has ended.
-    std::string decodeFailure() const;
+    // For each input stream ffmpeg counted at its end: the packets it read and how many of
+    // them it could not decode. Valid once ffmpeg's output has ended.
+    std::vector<StreamDamage> decodeCounts() const;
     // ffmpeg has ended with this exit status (-1: killed); returns encwork's status. A
     // failure after ffmpeg succeeded (the finished file could not take its name) is told
     // instead of the summary. A failed job's last line gives reason in plain words.
@@ -57,15 +59,9 @@ private:
     std::string m_writeFailure;
     std::vector<ErrorLine> m_errorLines;
 
-    // ffmpeg's count of the packets it read of one input stream.
-    struct Decoded
-    {
-        std::string stream;  // "#0:1"
-        bool picture = false;
-        long long packets = 0;
-    };
-    std::vector<Decoded> m_decoded;
-    std::map<std::string, long long> m_failedPackets;  // by stream
+    // ffmpeg's count of the packets it read of each input stream, its lost ones still zero.
+    std::vector<StreamDamage> m_decoded;
+    std::map<std::pair<int, int>, long long> m_failedPackets;  // by input and stream
     std::vector<std::string> m_decodeErrors;
 };
 

@@ -369,13 +369,6 @@ std::string muxerFor(const std::string& outputPath, const std::string& videoEnco
     return {};
 }
 
-bool maySoundFileCarryCover(const std::string& path)
-{
-    static const std::set<std::string> extensions = {"mp3", "m4a", "flac", "ogg", "oga", "opus",
-                                                     "wma", "aac", "wav", "aiff", "mka", "ape", "wv"};
-    return extensions.count(extensionOf(path)) > 0;
-}
-
 JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
                 const CoverLength& coverLength)
 {
@@ -459,9 +452,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     plan.spanLength = window.length;
 
     // A song's cover becomes a still picture as long as the song's part the job keeps.
-    const double coverSeconds = wantVideo && coverLength && maySoundFileCarryCover(plan.pictureSource)
-        ? coverLength(plan.pictureSource)
-        : -1.0;
+    const double coverSeconds = wantVideo && coverLength ? coverLength(plan.pictureSource) : -1.0;
     const bool still = coverSeconds >= 0.0;
     double stillSeconds = coverSeconds > 0.0 ? std::max(0.0, coverSeconds - window.start) : 0.0;
     if (window.length >= 0.0)
@@ -486,6 +477,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
         if (windowed && inputSeek > 0.0)
             a.insert(a.end(), {"-ss", fixed(inputSeek)});
         a.insert(a.end(), {"-i", fileArg(path)});
+        plan.inputs.push_back({path, windowed});
     };
 
     std::vector<std::string> video;  // filters in order

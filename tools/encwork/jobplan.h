@@ -8,6 +8,13 @@ namespace encwork {
 
 using Args = std::vector<std::string>;
 
+// One file ffmpeg reads, as its inputs come in order.
+struct JobInput
+{
+    std::string path;
+    bool withSpan = false;  // read for the job's span, not whole
+};
+
 // The ffmpeg run that carries out one job of the classic argument list.
 struct JobPlan
 {
@@ -24,6 +31,7 @@ struct JobPlan
     // length runs to their end.
     double spanStart = 0.0;
     double spanLength = -1.0;
+    std::vector<JobInput> inputs;  // what ffmpeg's input numbers stand for
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from
@@ -31,11 +39,9 @@ struct JobPlan
 using SeekPoint = std::function<double(const std::string& media, double seconds)>;
 
 // For media whose only picture is a cover (a song's attached picture): how long the media
-// lasts in seconds, 0 when unknown. Negative for any other media.
+// lasts in seconds, 0 when unknown. Negative for any other media. Asked only of a job that
+// keeps a picture.
 using CoverLength = std::function<double(const std::string& media)>;
-
-// Files of these kinds are sound files that may carry a cover; only they are asked about one.
-bool maySoundFileCarryCover(const std::string& path);
 
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.

@@ -3,10 +3,12 @@
 // prints diagnostics in the classic shape the converter reads.
 
 #include "classicoutput.h"
+#include "damagecheck.h"
 #include "failurereason.h"
 #include "jobplan.h"
 #include "mediacheck.h"
 #include "outputfile.h"
+#include "platform/jobverdict.h"
 #include "streamcheck.h"
 #include "platform/jobverdict.h"
 
@@ -243,9 +245,7 @@ double keyFrameSeek(const std::string& media, double seconds)
 
 double coverLength(const std::string& media)
 {
-    if (!encwork::isRegularFile(media))
-        return -1.0;
-    return encwork::coverLengthOf(listing(encwork::coverFactsArgs(media)));
+    return encwork::coverLength(media, listing);
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -335,8 +335,13 @@ int runJob(const encwork::Args& classic)
     translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    encwork::DamageVerdict damage;
     if (succeeded) {
-        moveFailure = translator.decodeFailure();
+        damage = encwork::judgeDamage(translator.decodeCounts(), plan,
+                                      [&](const std::string& media, encwork::StreamDamage& count) {
+                                          return streams.countWithinSpan(media, count);
+                                      });
+        moveFailure = damage.failure;
         succeeded = moveFailure.empty();
     }
     if (succeeded && output.isFile()) {
@@ -349,6 +354,8 @@ int runJob(const encwork::Args& classic)
     if (succeeded && output.commit(moveFailure)) {
         if (output.tookAnotherName())
             report(jobverdict::kWrittenAsPrefix + output.writtenPath() + "\n");
+        if (!damage.note.empty())
+            report(jobverdict::kNotePrefix + damage.note + "\n");
     } else {
         output.discard();
         reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure);

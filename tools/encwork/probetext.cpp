@@ -30,6 +30,9 @@ ProbeText readProbeText(const std::string& text)
         } else if (line == "[PACKET]") {
             out.packets.emplace_back();
             current = &out.packets.back();
+        } else if (line == "[FRAME]") {
+            out.frames.emplace_back();
+            current = &out.frames.back();
         } else if (line == "[FORMAT]") {
             out.hasFormat = true;
             current = &out.format;

@@ -15,6 +15,7 @@ struct ProbeText
     ProbeSection format;
     std::vector<ProbeSection> streams;
     std::vector<ProbeSection> packets;
+    std::vector<ProbeSection> frames;
     bool hasFormat = false;
 };
 

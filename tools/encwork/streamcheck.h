@@ -1,5 +1,7 @@
 #pragma once
 
+#include "damagecheck.h"
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -33,6 +35,12 @@ std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 // Runs a program with these arguments and gives what it printed; empty when it failed.
 using Lister = std::function<std::string(const std::vector<std::string>& argv)>;
 
+// For media whose only picture is a cover (a song's attached picture, in whatever
+// container): how long it lasts in seconds, 0 when unknown. Negative for any other media,
+// and for a pipe, which only the job may read. Read in this process where libav loads, as
+// the check below loads it anyway; else through ffprobe by lister.
+double coverLength(const std::string& media, const Lister& lister);
+
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
@@ -56,6 +64,11 @@ public:
 
     // Why the written file cannot count as the job's result; empty when it can.
     std::string lacking(const std::string& written);
+
+    // Counts one stream of a source again within the span: its packets there and how many
+    // of them could not be decoded. False for a source that may not be read again (a pipe)
+    // or cannot be decoded here. Meant for after the job: it decodes the span once more.
+    bool countWithinSpan(const std::string& path, StreamDamage& count);
 
     // One line for the job's error output when the check works without libav; else empty.
     const std::string& notice() const { return m_notice; }
