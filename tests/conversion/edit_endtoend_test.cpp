@@ -243,6 +243,45 @@ TEST_F(EditEndToEnd, ATrimFromOneToThreeSecondsLastsTwo)
     EXPECT_NEAR(duration(convert()), 2.0, 0.2);
 }
 
+// A trim of a source damaged 24 to 28 s in: damage before the trim's start is none of the
+// job's, and damage within it fails the job, whose row says how much was lost.
+TEST_F(EditEndToEnd, DamageOutsideATrimIsNoneOfTheJobs)
+{
+    ASSERT_EQ(testsupport::runCommand(
+                  "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=s=320x240:r=25:d=40", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=40", "-c:v", "mpeg4", "-q:v", "3", "-c:a",
+                             "libmp3lame", clip("damaged.avi")}),
+              0);
+    ASSERT_TRUE(testsupport::damagePictures(clip("damaged.avi"), 24, 28));
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* word;
+        const char* said;  // the status cell's words after the file's name
+    } cases[] = {
+        {"29", "30", "finished", ""},
+        {"23", "29", "error", "the source is damaged: "},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_TRUE(addClip("damaged.avi"));
+        ASSERT_TRUE(edit(ui()->editVideo_Trim, "damaged.avi", {c.from, "key:Tab", c.to, "key:Return"}));
+        const QString output = convert();
+        EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString().toStdString(), c.word) << c.from;
+        const QString told = ui()->treeWidget->itemWidget(row(), StatusColumn)->toolTip();
+        if (*c.said) {
+            EXPECT_TRUE(told.startsWith(QString("damaged.avi: ") + c.said)) << told.toStdString();
+            EXPECT_TRUE(told.contains(" pictures of stream #0:0 could not be decoded")) << told.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(output));
+        } else {
+            EXPECT_EQ(told.toStdString(), "");
+            EXPECT_NEAR(duration(output), 1.0, 0.2);
+        }
+    }
+}
+
 TEST_F(EditEndToEnd, BrightnessRaisesTheLumaAndCancelChangesNothing)
 {
     ASSERT_TRUE(makeClip("e2e_gray.mp4", "color=c=0x606060:s=320x240:r=25:d=%1", 2));

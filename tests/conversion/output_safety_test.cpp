@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
 #include "platform/encoderprocess.h"
+#include "platform/jobverdict.h"
 #include "platform/partialoutput.h"
 #include "profiles/jobrow.h"
 #include "profiles/outputname.h"
@@ -407,6 +409,7 @@ TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
     };
     QTemporaryDir inputs, alone;
     QList<int> statuses;
+    QStringList told;
     for (const Case& c : cases) {
         SetUp();
         const bool avi = QString(c.name).startsWith("avi");
@@ -439,12 +442,34 @@ TEST_F(OutputSafety, ARowsStatusFollowsTheJobOnDamagedInput)
         window().on_ConvertePushButton_clicked();
         ASSERT_TRUE(waitForRunEnd()) << c.name;
         EXPECT_EQ(word(), status == 0 ? "finished" : "error") << c.name << ", exit " << status;
+        // What the job said of its source in the log, the status cell says after the name.
+        // (Decoding threads may count a damaged picture or two apart from one run to the next.)
+        QString expected;
+        for (const QString& line : ui()->textEdit->toPlainText().split('\n')) {
+            if (line.startsWith(jobverdict::kFailedPrefix))
+                expected = QFileInfo(file).fileName() + ": "
+                           + line.mid(qsizetype(strlen(jobverdict::kFailedPrefix)));
+            else if (line.startsWith(jobverdict::kNotePrefix))
+                expected = QFileInfo(file).fileName() + ": converted, but "
+                           + line.mid(qsizetype(strlen(jobverdict::kNotePrefix)));
+        }
+        told << expected;
+        EXPECT_EQ(ui()->treeWidget->itemWidget(row(), StatusColumn)->toolTip().toStdString(),
+                  expected.toStdString())
+            << c.name;
         EXPECT_EQ(QFileInfo::exists(output()), status == 0) << c.name;
         EXPECT_TRUE(partials().isEmpty()) << c.name;
     }
     // Damage the decoders skip over converts; damage that costs much of a stream fails.
     EXPECT_TRUE(statuses.contains(0));
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 0; }));
+    // A finished row tells what its source lost, and an error row why it failed.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const QString& t) {
+        return t.contains(": converted, but the source is damaged: ");
+    })) << told.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const QString& t) {
+        return !t.contains("converted, but") && t.contains("the source");
+    })) << told.join('\n').toStdString();
 }
 
 // A file the user saves under the row's output name while the job runs is theirs: a job that

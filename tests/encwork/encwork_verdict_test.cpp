@@ -80,38 +80,6 @@ QString song(const QString& codec = "mjpeg", const QString& size = "300x300", co
     return out;
 }
 
-// The pictures of media that start from..to seconds in, damaged so that none of them decodes.
-bool damagePictures(const QString& media, double from, double to)
-{
-    QString listing;
-    if (testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "packet=pts_time,pos,size", "-of", "compact=p=0", media},
-                                &listing) != 0)
-        return false;
-    QFile file(media);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    int damaged = 0;
-    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) {
-        QMap<QString, QString> packet;
-        for (const QString& field : line.split('|')) {
-            const qsizetype eq = field.indexOf('=');
-            packet.insert(field.left(eq), field.mid(eq + 1));
-        }
-        const double at = packet.value("pts_time").toDouble();
-        if (at < from || at >= to)
-            continue;
-        file.seek(packet.value("pos").toLongLong());
-        QByteArray bytes = file.read(packet.value("size").toLongLong());
-        for (qsizetype i = 0; i < bytes.size(); i += 7)
-            bytes[i] = char(bytes[i] ^ 0x5A);
-        file.seek(packet.value("pos").toLongLong());
-        file.write(bytes);
-        ++damaged;
-    }
-    return damaged > 0;
-}
-
 // A 40-second MPEG-4 AVI at 25 pictures per second whose pictures from..to seconds in are
 // damaged.
 QString damagedAvi(int from, int to)
@@ -123,7 +91,7 @@ QString damagedAvi(int from, int to)
     const QString out = path(QString("forty_damaged_%1_%2.avi").arg(from).arg(to));
     if (!QFile::exists(out)) {
         EXPECT_TRUE(QFile::copy(clean, out));
-        EXPECT_TRUE(damagePictures(out, from, to));
+        EXPECT_TRUE(testsupport::damagePictures(out, from, to));
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -420,6 +421,37 @@ int runCommand(const QString& program, const QStringList& args, QString* output,
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool damagePictures(const QString& media, double from, double to)
+{
+    QString listing;
+    if (runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "packet=pts_time,pos,size", "-of", "compact=p=0", media},
+                   &listing) != 0)
+        return false;
+    QFile file(media);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    int damaged = 0;
+    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) {
+        QMap<QString, QString> packet;
+        for (const QString& field : line.split('|')) {
+            const qsizetype eq = field.indexOf('=');
+            packet.insert(field.left(eq), field.mid(eq + 1));
+        }
+        const double at = packet.value("pts_time").toDouble();
+        if (at < from || at >= to)
+            continue;
+        file.seek(packet.value("pos").toLongLong());
+        QByteArray bytes = file.read(packet.value("size").toLongLong());
+        for (qsizetype i = 0; i < bytes.size(); i += 7)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        file.seek(packet.value("pos").toLongLong());
+        file.write(bytes);
+        ++damaged;
+    }
+    return damaged > 0;
 }
 
 }  // namespace testsupport

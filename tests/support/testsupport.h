@@ -113,6 +113,10 @@ QString processState(qint64 pid);
 // Every process of a process group, its leader included.
 QList<qint64> processGroupMembers(qint64 group);
 
+// The pictures of media that start from..to seconds in, damaged in place so that none of
+// them decodes; false when there was none.
+bool damagePictures(const QString& media, double from, double to);
+
 // Runs a command and returns its exit status (-1 when it cannot start).
 int runCommand(const QString& program, const QStringList& args, QString* output = nullptr,
                int timeoutMs = 60000, const QString& workingFolder = {});

@@ -14,9 +14,13 @@ namespace encwork {
 
 namespace {
 
-// The seek lands a little before the key frame: a transport stream is searched by time
-// stamps, and a key frame's packet shares its time with its neighbours' data.
+// In an MPEG stream without an index the seek lands a little before the key frame: such a
+// stream is searched by time stamps, and a key frame's packet shares its time with its
+// neighbours' data. A container with an index is sought to the key frame itself: any lead
+// would land on the key frame before, and decoding that starts in damage there may never
+// give a picture.
 constexpr double kSeekLead = 1.0;
+const char* const kSearchedByTimeStamps[] = {"mpegts", "mpeg"};
 // Time stamps are printed to the microsecond.
 constexpr double kStampSlack = 0.001;
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
@@ -25,6 +29,22 @@ double number(const ProbeSection& section, const std::string& key, double fallba
 {
     const std::string text = probeValue(section, key);
     return text.empty() ? fallback : std::atof(text.c_str());
+}
+
+double seekLead(const ProbeSection& format)
+{
+    const std::string names = probeValue(format, "format_name");
+    size_t from = 0;
+    while (from <= names.size()) {
+        const size_t comma = std::min(names.find(',', from), names.size());
+        const std::string name = names.substr(from, comma - from);
+        for (const char* searched : kSearchedByTimeStamps) {
+            if (name == searched)
+                return kSeekLead;
+        }
+        from = comma + 1;
+    }
+    return 0.0;
 }
 
 }  // namespace
@@ -42,7 +62,7 @@ Args keyFramePacketsArgs(const std::string& media, double at, double back)
         ? "%+" + fixed(at + kStampSlack)
         : "+" + fixed(at - back) + "%+" + fixed(back + kStampSlack);
     return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
-            "-show_entries", "packet=pts_time,dts_time,flags:format=start_time", "-of", "default",
+            "-show_entries", "packet=pts_time,dts_time,flags:format=start_time,format_name", "-of", "default",
             fileArg(media)};
 }
 
@@ -50,6 +70,7 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
 {
     const ProbeText text = readProbeText(listing);
     const double start = number(text.format, "start_time", 0.0);
+    const double lead = seekLead(text.format);
     double found = -1.0;
     for (const ProbeSection& packet : text.packets) {
         if (probeValue(packet, "flags").find('K') == std::string::npos)
@@ -61,7 +82,7 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
         if (std::isnan(pts) || pts - start > at + kStampSlack)
             continue;
         // Packets come in file order; the last key frame before the time wins.
-        found = std::max(0.0, dts - start - kSeekLead);
+        found = std::max(0.0, dts - start - lead);
     }
     return found;
 }
