@@ -755,3 +755,32 @@ TEST_F(RunningWindow, SelectingARowShowsItsSettingsAndNextMovesOn)
     EXPECT_EQ(ui()->labelFileName->text(), "a.mp4");
     stopCurrentPlayer();
 }
+
+// A song whose cover sits in an MP4 file becomes a still picture as long as the song, as it
+// does from an MP3: the cover is known by the file's streams, not by its name.
+TEST_F(RunningWindow, ASongWithItsCoverInAnMp4ConvertsToAPictureAsLongAsTheSong)
+{
+    const QString song = clip("song with cover.m4a");
+    ASSERT_EQ(testsupport::runCommand(
+                  "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=6", "-f", "lavfi", "-i",
+                             "testsrc=size=300x300:duration=1", "-map", "0", "-map", "1",
+                             "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                             "-c:a", "aac", "-f", "mp4", song}),
+              0);
+    openFiles({song});
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    row(0)->setCheckState(CheckColumn, Qt::Checked);
+    window().on_ConvertePushButton_clicked();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(word(0), "finished");
+    QString seconds;
+    ASSERT_EQ(testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0",
+                                                  "-show_entries", "packet=pts_time", "-of",
+                                                  "csv=p=0", args(0).last()},
+                                      &seconds),
+              0);
+    const QStringList stamps = seconds.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(stamps.isEmpty());
+    EXPECT_GT(stamps.last().toDouble(), 5.5) << stamps.size() << " pictures";
+}
