@@ -1,0 +1,22 @@
+#pragma once
+
+// How the demux thread meets the end of its input: at the end of the file, or when
+// reading fails (a stick pulled out, a share gone). Either way what was read plays
+// and the preview ends as it does at the end of the file.
+
+struct AVFormatContext;
+struct PlayerState;
+
+enum class ReadOutcome {
+    TryAgain,  // nothing this time; the input goes on
+    End,       // the end of the file
+    Failed,    // the input cannot be read any further
+};
+
+// What a negative result of av_read_frame means; a failure is logged with its cause.
+ReadOutcome readOutcome(const PlayerState& player, const AVFormatContext& input, int result);
+
+// Nothing more comes from the input: the sound's queue is told so, and the picture
+// decoder is sent the empty packet that drains what it holds, once until a seek
+// clears drainQueued.
+void endInput(PlayerState& player, bool& drainQueued);
