@@ -303,7 +303,7 @@ bool carryOutSeek(PlayerState& player)
     const int64_t target = player.seek_target_us;
     const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, target, INT64_MAX, 0);
     if (sought < 0) {
-        showWorkerBox(player, QString("%1: error while seeking.\n").arg(pathText(player)));
+        tellSeekFailed(player, *player.format_ctx);
     } else {
         // Set before the flush packets, which the decoders meet before any packet
         // of the new place.

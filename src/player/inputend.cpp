@@ -1,5 +1,7 @@
 #include "player/inputend.h"
 
+#include <QString>
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -7,15 +9,19 @@ extern "C" {
 
 #include "player/packetfifo.h"
 #include "player/playerstate.h"
+#include "player/workerbox.h"
 
-ReadOutcome readOutcome(const PlayerState& player, const AVFormatContext& input, int result)
+ReadOutcome readOutcome(const PlayerState& player, AVFormatContext& input, int result)
 {
-    // The I/O layer keeps its error; the demuxer may report it as the end.
+    // The I/O layer keeps its error, which the demuxer may report as the end.
     if (input.pb && input.pb->error) {
         char cause[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(input.pb->error, cause, sizeof cause);
         av_log(nullptr, AV_LOG_ERROR, "%s: reading stopped: %s\n", player.media_path.constData(),
                cause);
+        // Taken once: a seek reads anew, and the end of the file met then must not
+        // pass for this failure.
+        input.pb->error = 0;
         return ReadOutcome::Failed;
     }
     return result == AVERROR_EOF ? ReadOutcome::End : ReadOutcome::TryAgain;
@@ -36,4 +42,12 @@ void endInput(PlayerState& player, bool& drainQueued)
     if (pushPacket(player.video_packets, drain) < 0)
         av_packet_unref(drain);
     av_packet_free(&drain);
+}
+
+void tellSeekFailed(const PlayerState& player, const AVFormatContext& input)
+{
+    if (input.pb && input.pb->error)
+        return;
+    showWorkerBox(player, QString("%1: error while seeking.\n")
+                              .arg(QString::fromLocal8Bit(player.media_path)));
 }

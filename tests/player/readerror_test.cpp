@@ -77,9 +77,12 @@ protected:
     }
 
     // Play, the steps inside the preview, and then the window as after the end of a
-    // file: Play shown again, Stop disabled, the preview paused at its start.
+    // file: Play shown again, Stop disabled, the preview rewound and paused, and no
+    // message box on the way, also when the rewind cannot read the file either.
     void playToTheEnd(std::vector<Steps::Step> steps = {})
     {
+        const auto boxShown = testsupport::onNextModal([](QWidget* box) { box->close(); },
+                                                       kPlayWatchdogMs + 2 * kEndShownMs);
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kEndShownMs));
@@ -91,36 +94,62 @@ protected:
             },
             kEndShownMs))
             << "the preview never came to its end";
+        // A seek that fails waits for its box to be closed before it is done.
+        EXPECT_TRUE(testsupport::spinUntil(
+            [] { return g_currentPlayer && !g_currentPlayer->seek_pending; }, kEndShownMs));
+        EXPECT_FALSE(*boxShown) << "a message box came up";
         EXPECT_GT(failedReads(), 0) << "the reading never failed";
     }
 
     QTemporaryDir m_files;
 };
 
-const QStringList kPicture = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6"};
-const QStringList kTone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6"};
+QStringList lavfi(const char* source, int seconds)
+{
+    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
+}
+
+const char* const kPicture = "testsrc2=size=320x240:rate=25";
+const char* const kTone = "sine=frequency=440:sample_rate=48000";
+const QStringList kCameraCodecs = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3",
+                                   "-f", "mpegts"};
 
 TEST_F(ReadError, WhilePlayingEndsThePreviewAsTheEndOfTheFileDoes)
 {
+    // Reads fail from half the file on, or, as when a stick is pulled out, at any
+    // offset from a second into the preview on.
+    constexpr double kPulled = -1;
     const struct
     {
         const char* name;
         QStringList args;
+        double failFromShare;
     } files[] = {
         // The reading runs far ahead of what plays: the error comes early on.
-        {"camera.MTS", kPicture + kTone + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                      "-c:a", "ac3", "-f", "mpegts"}},
+        {"camera.MTS", lavfi(kPicture, 6) + lavfi(kTone, 6) + kCameraCodecs, 0.5},
         // A few pictures ahead of what plays: the error comes half-way through.
-        {"pictures.mp4", kPicture + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                "-movflags", "+faststart"}},
-        {"tone.mp3", kTone + QStringList{"-c:a", "libmp3lame"}},
+        {"pictures.mp4",
+         lavfi(kPicture, 6) + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+                                          "+faststart"},
+         0.5},
+        {"tone.mp3", lavfi(kTone, 6) + QStringList{"-c:a", "libmp3lame"}, 0.5},
+        // Sound dense enough that the reading stays a few seconds ahead; the rewind
+        // at the end cannot read the file either.
+        {"pulled.MTS", lavfi(kPicture, 10) + lavfi(kTone, 10) + kCameraCodecs +
+                           QStringList{"-b:a", "448k"},
+         kPulled},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         const QString path = makeFile(file.name, file.args);
         addAsCurrentRow(path);
-        failFrom(path, 0.5);
-        playToTheEnd();
+        std::vector<Steps::Step> steps;
+        if (file.failFromShare == kPulled)
+            steps.push_back({"a second in", [] { return pictureShown() && g_playPosition > 1.0; },
+                             [this, path] { failFrom(path, 0); }});
+        else
+            failFrom(path, file.failFromShare);
+        playToTheEnd(std::move(steps));
         failReads(nullptr, 0);
         stopCurrentPlayer();
         window().on_StopButton_clicked();
@@ -133,7 +162,7 @@ TEST_F(ReadError, WhilePlayingEndsThePreviewAsTheEndOfTheFileDoes)
 TEST_F(ReadError, MetWhilePausedEndsThePreviewOnceResumed)
 {
     const QString path =
-        makeFile("paused.mp4", kPicture + kTone +
+        makeFile("paused.mp4", lavfi(kPicture, 6) + lavfi(kTone, 6) +
                                    QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g",
                                                "25", "-c:a", "aac", "-movflags", "+faststart"});
     addAsCurrentRow(path);

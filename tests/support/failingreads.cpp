@@ -21,8 +21,8 @@ using ReadFunction = ssize_t (*)(int, void*, size_t);
 
 ReadFunction systemRead()
 {
-    static const auto read = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
-    return read;
+    static const auto next = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+    return next;
 }
 
 bool failsAt(int fd)
