@@ -4,6 +4,7 @@
 #include "app/singleapplication.h"
 #include "app/startup.h"
 #include "mainwindow/mainwindow.h"
+#include "player/playershutdown.h"
 
 int main(int argc, char* argv[])
 {
@@ -25,5 +26,8 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &SingleApplication::messageAvailable, window,
                      &MainWindow::receiveMessage);
     window->show();
-    return app.exec();
+    const int status = app.exec();
+    // While the toolkit is still there: the exit handlers run after it is gone.
+    releasePlayerAndSdl();
+    return status;
 }

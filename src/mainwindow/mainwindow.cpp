@@ -23,6 +23,7 @@
 #include "mainwindow/windowrules.h"
 #include "player/framedisplay.h"
 #include "player/playerglobals.h"
+#include "player/playershutdown.h"
 #include "ui_mainwindow.h"
 
 static void initFormResources()
@@ -279,7 +280,9 @@ void MainWindow::applyWindowSkin()
 
 void MainWindow::startSdlInPreview()
 {
-    std::atexit(SDL_Quit);
+    // Whatever ends the process, the preview lets go of the sound device before SDL
+    // closes it.
+    std::atexit(releasePlayerAndSdl);
     g_playerStopRequested = 0;
     ui->MovieWidget->setAttribute(Qt::WA_MouseTracking);
 

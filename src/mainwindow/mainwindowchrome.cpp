@@ -11,6 +11,7 @@
 #include "dialogs/exitdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/windowrules.h"
+#include "player/playershutdown.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
@@ -46,9 +47,11 @@ void MainWindow::on_closeAll_clicked()
     close();
 }
 
-// Ends at once: no close handling, no confirmation, nothing cleaned up.
+// Ends at once: no close handling, no confirmation, nothing cleaned up but the
+// preview, which every way out lets go of.
 void MainWindow::on_actionExit_X_triggered()
 {
+    releasePlayerAndSdl();
     std::exit(0);
 }
 

@@ -207,8 +207,6 @@ int soundRest(void* opaque)
     return 0;
 }
 
-// Before the device closes: SDL's close waits for its thread, which must not be
-// left waiting for the lock.
 void stopSoundRest(PlayerState& player)
 {
     if (!player.sound_rest)
@@ -225,6 +223,19 @@ std::mutex& deviceLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// The only place the device closes, under deviceLock. SDL's close waits for its
+// audio thread, so nothing may keep that thread waiting: a callback waiting for a
+// packet returns once the queue is aborted, and the resting thread lets go of the
+// audio lock first.
+void closeDevice(PlayerState* player)
+{
+    if (player && player->audio_av_stream)
+        abortPacketFifo(player->audio_packets);
+    if (player)
+        stopSoundRest(*player);
+    SDL_CloseAudio();
 }
 
 // The device for the player's decoder, still paused; SDL's error text when it fails.
@@ -288,9 +299,7 @@ int startAudioOutput(PlayerState& player, AVStream* stream, int streamIndex)
 void stopAudioOutput(PlayerState& player)
 {
     std::lock_guard<std::mutex> hold(deviceLock());
-    abortPacketFifo(player.audio_packets);
-    stopSoundRest(player);
-    SDL_CloseAudio();
+    closeDevice(&player);
     destroyPacketFifo(player.audio_packets);
     releasePacket(player.source_packet);
     av_frame_free(&player.audio_frame);
@@ -352,10 +361,5 @@ void audioOutputCallback(void* opaque, uint8_t* stream, int len)
 void closePlayerAudio()
 {
     std::lock_guard<std::mutex> hold(deviceLock());
-    PlayerState* player = g_currentPlayer;
-    if (player && player->audio_av_stream)
-        abortPacketFifo(player->audio_packets);
-    if (player)
-        stopSoundRest(*player);
-    SDL_CloseAudio();
+    closeDevice(g_currentPlayer);
 }

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "platform/threadname.h"
 #include "player/audiooutput.h"
+#include "player/inputend.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
 #include "player/playerevents.h"
@@ -302,7 +303,7 @@ bool carryOutSeek(PlayerState& player)
     const int64_t target = player.seek_target_us;
     const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, target, INT64_MAX, 0);
     if (sought < 0) {
-        showWorkerBox(player, QString("%1: error while seeking.\n").arg(pathText(player)));
+        tellSeekFailed(player, *player.format_ctx);
     } else {
         // Set before the flush packets, which the decoders meet before any packet
         // of the new place.
@@ -384,34 +385,16 @@ void readPackets(PlayerState& player)
         // Only the demuxer knows when its packets end: the I/O layer reports its
         // end while packets it read ahead are still to come.
         if (eof) {
-            if (!player.input_ended) {
-                player.input_ended = 1;
-                endPacketFifo(player.audio_packets);
-            }
-            // The empty packet drains the pictures the decoder still holds. Once is
-            // enough; a packet queued again and again would keep the end from being seen.
-            if (player.video_index >= 0 && !drainQueued) {
-                drainQueued = true;
-                AVPacket* drain = av_packet_alloc();
-                drain->stream_index = player.video_index;
-                if (pushPacket(player.video_packets, drain) < 0)
-                    av_packet_unref(drain);
-                av_packet_free(&drain);
-            }
+            endInput(player, drainQueued);
             waitForChange(player);
             continue;
         }
         const int read = av_read_frame(input, packet);
         if (read < 0) {
-            if (input->pb && input->pb->error) {
-                player.input_ended = 1;
-                endPacketFifo(player.audio_packets);
-                while (!player.shutting_down)
-                    SDL_Delay(kReadRetryMs);
-                break;
-            }
-            eof = read == AVERROR_EOF;
-            if (eof && landing.stepBackAtEnd(player))
+            const ReadOutcome outcome = readOutcome(player, *input, read);
+            eof = outcome != ReadOutcome::TryAgain;
+            // A failing input would fail the search for a key frame further back too.
+            if (outcome == ReadOutcome::End && landing.stepBackAtEnd(player))
                 eof = false;
             else if (!eof)
                 SDL_Delay(kReadRetryMs);

@@ -59,9 +59,15 @@ void abortVideoPackets(PlayerState* player)
     SDL_mutexV(player->video_packets.lock);
 }
 
-void shutdownPlayer()
+void releasePlayerAndSdl()
 {
     stopCurrentPlayer();
+    SDL_Quit();
+}
+
+void shutdownPlayer()
+{
+    releasePlayerAndSdl();
     for (AVCodecContext*& holder : g_codecOptions)
         avcodec_free_context(&holder);
     avformat_free_context(g_formatOptions);
@@ -69,6 +75,5 @@ void shutdownPlayer()
     sws_freeContext(g_scalerOptions);
     g_scalerOptions = nullptr;
     std::fputs("\n", stdout);
-    SDL_Quit();
     std::exit(0);
 }

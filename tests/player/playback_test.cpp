@@ -296,7 +296,7 @@ TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProcessCleanly)
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setWorkingDirectory(stage.path());
-    child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4")});
+    child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4"), "playing", "close"});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForFinished(30000)) << child.readAll().toStdString();
     const QString output = QString::fromLocal8Bit(child.readAll());
@@ -304,6 +304,40 @@ TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProcessCleanly)
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("closing with blank picture")) << output.toStdString();
     EXPECT_FALSE(QFile::exists(stage.filePath(kBlankPictureFile)));
+}
+
+// The Exit command ends at once and the window's close after its own handling; either
+// way the sound device is let go of first, also while it rests, which SDL's own close
+// would otherwise wait for without end.
+TEST_F(Playback, EveryWayOutEndsTheProcessWithZeroWhateverThePreviewDoes)
+{
+    constexpr int kExitMs = 30000;
+    const struct
+    {
+        const char* state;
+        const char* way;
+    } runs[] = {
+        {"never", "exit"},  {"never", "close"},  {"playing", "exit"}, {"paused", "exit"},
+        {"paused", "close"}, {"ended", "exit"}, {"ended", "close"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.state) + " " + run.way);
+        testsupport::StageCopy stage;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(stage.path());
+        child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4"), run.state, run.way});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(kExitMs);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+        EXPECT_TRUE(ended) << "the program hung on its way out\n" << output;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+    }
 }
 
 }  // namespace

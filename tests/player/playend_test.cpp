@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "player/playerclock.h"
 #include "player/playersuite.h"
 #include "player/playsteps.h"
+#include "player/soundthread.h"
 
 namespace {
 
@@ -98,23 +98,6 @@ double heardSeconds(const Capture& c)
         }
     }
     return first < 0 ? 0 : double(last - first - gaps) / c.rate;
-}
-
-// Runs of the sound thread (SDL's audio thread, named when it first calls back).
-long soundThreadRuns()
-{
-    const QDir tasks("/proc/self/task");
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + "/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "sound")
-            continue;
-        QFile stat(tasks.filePath(task + "/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
-        return fields.size() == 3 ? fields[2].toLong() : -1;
-    }
-    return -1;
 }
 
 // True once the sound thread's runs over a span of ms milliseconds satisfy fits;

@@ -1,33 +1,140 @@
-// Plays the clip given as argument in a window built in the current folder and
-// closes the window a second into the playback; the close ends the process.
+// Builds the window in the current folder, brings a preview of the clip to a state
+// and leaves the program one way; the test reads how the process ended.
+//   player_scenario CLIP STATE WAY
+//   STATE: never (nothing played), playing, paused (the Pause button, the sound
+//          device resting), ended (the clip played to its end, the device resting)
+//   WAY:   close (the window's close), exit (the Exit command)
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutexLocker>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
+#include "conversion/openfilesdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "soundthread.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int kStateTimeoutMs = 20000;
+// The sound thread counts as resting once it has not run for this long.
+constexpr int kRestingSpanMs = 300;
+
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+bool pictureShown()
+{
+    QMutexLocker hold(&g_previewImageLock);
+    return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
+}
+
+// True once the sound thread has not run for a span: SDL's audio thread then waits
+// for the lock the resting thread holds.
+std::function<bool()> soundResting()
+{
+    auto runs = std::make_shared<long>(-1);
+    auto since = std::make_shared<QElapsedTimer>();
+    return [runs, since] {
+        const long now = soundThreadRuns();
+        if (now < 0 || now != *runs) {
+            *runs = now;
+            since->start();
+            return false;
+        }
+        return since->elapsed() >= kRestingSpanMs;
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    if (argc < 2)
+    if (argc < 4)
         return 2;
     const QString clip = QString::fromLocal8Bit(argv[1]);
+    const QString state = argv[2];
+    const QString way = argv[3];
     MainWindow window;
+    Ui::MainWindow* ui = window.form();
     window.show();
-    QTimer::singleShot(1000, [&] {
-        std::printf("closing with%s blank picture\n",
+
+    const auto leave = [&] {
+        std::printf("%s with%s blank picture\n", way == "exit" ? "exiting" : "closing",
                     QFile::exists(kBlankPictureFile) ? "" : "out");
         std::fflush(stdout);
-        window.close();
-        std::printf("close returned\n");
+        if (way == "exit")
+            ui->actionExit_X->trigger();
+        else
+            window.close();
+        std::printf("%s returned\n", qPrintable(way));
+        std::fflush(stdout);
+    };
+    const auto playing = [] { return pictureShown() && g_playPosition > 0.5; };
+    std::vector<Step> steps;
+    if (state == "never") {
+        steps = {{[&window] { return window.isVisible(); }, leave}};
+    } else if (state == "playing") {
+        steps = {{playing, leave}};
+    } else if (state == "paused") {
+        steps = {{playing, [&window] { window.on_PauseButton_clicked(); }}, {soundResting(), leave}};
+    } else if (state == "ended") {
+        const auto endShown = [ui] {
+            return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled() &&
+                   !ui->PlayButton->isHidden();
+        };
+        auto resting = soundResting();
+        steps = {{[endShown, resting] { return endShown() && resting(); }, leave}};
+    } else {
+        return 2;
+    }
+
+    if (state != "never") {
+        OpenFilesDialog::setChooser([clip](QWidget*, const QString&) { return QStringList{clip}; });
+        window.on_actionOpen_triggered();
+        OpenFilesDialog::setChooser({});
+        ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
+        // Play blocks while the preview plays; the steps run from the preview's loop.
+        QTimer::singleShot(0, &window, &MainWindow::on_PlayButton_clicked);
+    }
+
+    size_t next = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (next >= steps.size() || !steps[next].ready())
+            return;
+        const auto act = steps[next++].act;
+        if (next >= steps.size())
+            poll.stop();
+        act();
     });
-    QTimer::singleShot(0, [&] { window.playFile(clip); });
-    // The close must end the process within 10 s.
-    QTimer::singleShot(11000, [] { std::_Exit(3); });
+    poll.start(10);
+    // Bounds the way to the state only: a way out that hangs is the test's to find.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        if (next < steps.size()) {
+            std::printf("state %s never reached\n", qPrintable(state));
+            std::fflush(stdout);
+            std::_Exit(4);
+        }
+    });
+    giveUp.start(kStateTimeoutMs);
     return app.exec();
 }
