@@ -1,7 +1,6 @@
 // The main window's side of a conversion run: jobs, progress, pause and stop.
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcessEnvironment>
@@ -9,7 +8,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <utility>
 
 #include "app/product.h"
 #include "app/settings.h"
@@ -126,7 +124,6 @@ void MainWindow::takeWrittenName(const QString& path)
     QTreeWidgetItem* row = m_jobRow >= 0 ? ui->treeWidget->topLevelItem(m_jobRow) : nullptr;
     if (!row || path.isEmpty())
         return;
-    m_jobOutput = path;
     QStringList stored = JobRow::encoderArgs(*row);
     if (!stored.isEmpty()) {
         stored.last() = path;
@@ -265,13 +262,12 @@ void MainWindow::startJob(QTreeWidgetItem* row)
     // The output name is settled now, not when the row was added: files may have appeared
     // since. The row shows the name its job really writes.
     QStringList stored = JobRow::encoderArgs(*row);
-    m_jobOutput.clear();
     if (!stored.isEmpty()) {
-        m_jobOutput = JobRow::freeOutput(*row, JobRow::rowsOf(ui->treeWidget));
-        if (stored.last() != m_jobOutput) {
-            stored.last() = m_jobOutput;
+        const QString output = JobRow::freeOutput(*row, JobRow::rowsOf(ui->treeWidget));
+        if (stored.last() != output) {
+            stored.last() = output;
             row->setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);
-            row->setText(OutputFileColumn, OutputName::fileNameOf(m_jobOutput));
+            row->setText(OutputFileColumn, OutputName::fileNameOf(output));
         }
     }
 
@@ -335,7 +331,6 @@ void MainWindow::judgeEndedJob()
     }
     QTreeWidgetItem* row = ui->treeWidget->topLevelItem(m_jobRow);
     m_jobRow = -1;
-    m_jobOutput.clear();
     // The job's own verdict: a job that could not start, crashed or ended with an error
     // status failed, and one that ended well succeeded, whatever decoders complained about
     // on the way. The encoder never leaves a file under the output name of a failed job,
@@ -562,7 +557,6 @@ void MainWindow::stopConversion()
     m_processMode = NoProcessMode;
     m_runEndPending = false;
     m_jobRow = -1;  // the stopped job is no failure of its own
-    m_jobOutput.clear();
     if (m_encodeProcess.state() != QProcess::NotRunning) {
         platform::killProcessGroup(m_encodeProcess);
         m_jobTimer.stop();

@@ -320,7 +320,6 @@ private:
     // Running jobs.
     encoderoutput::ConversionOutputReader m_conversionReader;  // the job's output, by lines
     int m_jobRow = -1;             // the started job whose end is not judged yet
-    QString m_jobOutput;           // where that job writes; nothing stood there at its start
     QString m_jobFailure;          // the encoder's plain words for why the job failed
     QString m_jobNote;             // what a job that ended well still says about its source
     bool m_jobCounted = false;     // its length already counts as done
