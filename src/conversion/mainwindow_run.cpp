@@ -392,8 +392,7 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         setStatusPicture(row, running::kErrorPicture, running::kErrorWord);
         // A stopped run hears no more from the encoder; a job that goes on says why at its end.
         if (diskFull)
-            tellRowStatus(row, RunRules::failureWords(QString::fromLatin1(RunRules::kDiskFullWords),
-                                                      false, false, 1));
+            tellRowStatus(row, QString::fromLatin1(RunRules::kDiskFullWords));
         break;
     }
     case ConversionChunk::Failed:

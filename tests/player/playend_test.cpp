@@ -161,14 +161,6 @@ protected:
         RowPlayerSuite::TearDown();
     }
 
-    QString makeFile(const QString& name, const QStringList& args)
-    {
-        const QString path = m_files.filePath(name);
-        const QStringList all = QStringList{"-v", "error", "-y"} + args << path;
-        EXPECT_EQ(testsupport::runCommand("ffmpeg", all), 0) << name.toStdString();
-        return path;
-    }
-
     // The file as the list's only and current row; its sound goes to path + ".raw".
     void addAsCurrentRow(const QString& path)
     {
@@ -213,7 +205,6 @@ protected:
         return c;
     }
 
-    QTemporaryDir m_files;
     std::vector<Shown> m_shown;
 };
 

@@ -134,6 +134,15 @@ protected:
         OpenFilesDialog::setChooser({});
     }
 
+    // A file that ffmpeg writes from args into the suite's own folder.
+    QString makeFile(const QString& name, const QStringList& args)
+    {
+        const QString path = m_files.filePath(name);
+        const QStringList all = QStringList{"-v", "error", "-y"} + args << path;
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", all), 0) << name.toStdString();
+        return path;
+    }
+
     // The open command with its file dialog answered; the last row ends current.
     void addFiles(const QStringList& paths)
     {
@@ -158,4 +167,5 @@ protected:
     void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
 
     QTemporaryDir m_out;
+    QTemporaryDir m_files;
 };

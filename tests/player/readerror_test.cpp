@@ -51,14 +51,6 @@ protected:
         RowPlayerSuite::TearDown();
     }
 
-    QString makeFile(const QString& name, const QStringList& args)
-    {
-        const QString path = m_files.filePath(name);
-        const QStringList all = QStringList{"-v", "error", "-y"} + args << path;
-        EXPECT_EQ(testsupport::runCommand("ffmpeg", all), 0) << name.toStdString();
-        return path;
-    }
-
     // Reads of the file fail from that share of its bytes on.
     void failFrom(const QString& path, double share)
     {
@@ -100,8 +92,6 @@ protected:
         EXPECT_FALSE(*boxShown) << "a message box came up";
         EXPECT_GT(failedReads(), 0) << "the reading never failed";
     }
-
-    QTemporaryDir m_files;
 };
 
 QStringList lavfi(const char* source, int seconds)

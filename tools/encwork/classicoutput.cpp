@@ -4,9 +4,11 @@
 #include "platform/jobverdict.h"
 #include "probetext.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -189,15 +191,14 @@ const std::set<std::string>& errorLevels()
     return levels;
 }
 
-// Messages of a write that the disk or a size limit refused.
-const char* writeFailureReason(const std::string& message)
+// The errno of a write that the disk or a size limit refused, by its message; 0 for any
+// other message.
+int refusedWrite(const std::string& message)
 {
-    static const char* reasons[] = {"No space left on device", "File too large",
-                                    "Disk quota exceeded"};
-    for (const char* r : reasons)
-        if (message.find(r) != std::string::npos)
-            return r;
-    return nullptr;
+    for (const int error : {ENOSPC, EFBIG, EDQUOT})
+        if (message.find(std::strerror(error)) != std::string::npos)
+            return error;
+    return 0;
 }
 
 std::string trimRight(std::string text)
@@ -308,7 +309,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);
             // The final report ends with a line feed; it goes out with the summary.
-            if (end == '\r' && !m_writeFailed)
+            if (end == '\r' && !writeFailed())
                 m_emit(m_lastProgress + "\r");
         } else if (body.rfind("video:", 0) == 0 && body.find("overhead") != std::string::npos) {
             m_summary = trimRight(body);
@@ -322,12 +323,12 @@ void OutputTranslator::handleLine(const std::string& line, char end)
             ++m_failedPackets[stream];
         return;
     }
-    if (const char* reason = writeFailureReason(body)) {
-        if (!m_writeFailed)
-            m_emit(std::string("encwork: cannot write the output file (") + reason
+    if (const int error = refusedWrite(body)) {
+        if (!writeFailed()) {
+            m_emit(std::string("encwork: cannot write the output file (") + std::strerror(error)
                    + "): Operation not permitted\n");
-        m_writeFailed = true;
-        m_writeFailure = reason;
+            m_writeError = error;
+        }
         return;
     }
     if (errorLevels().count(level))
@@ -358,7 +359,7 @@ std::vector<StreamDamage> OutputTranslator::decodeCounts() const
 int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const std::string& reason)
 {
     flush();
-    if (ffmpegStatus == 0 && !m_writeFailed && failure.empty()) {
+    if (ffmpegStatus == 0 && !writeFailed() && failure.empty()) {
         // The last progress line and the summary reach the reader together.
         if (!m_summary.empty())
             m_emit((m_lastProgress.empty() ? std::string() : m_lastProgress + "\n") + m_summary + "\n");
@@ -370,9 +371,9 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const
     for (const std::string& line : m_decodeErrors)
         closing += line;
     int status = 1;
-    if (ffmpegStatus == 0 && !m_writeFailed) {
+    if (ffmpegStatus == 0 && !writeFailed()) {
         closing += "encwork: " + failure + "\n";
-    } else if (!m_writeFailed) {
+    } else if (!writeFailed()) {
         closing += ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
                                     : "encwork: conversion failed (ffmpeg exit status "
                                           + std::to_string(ffmpegStatus) + ")\n";

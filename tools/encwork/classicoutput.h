@@ -42,9 +42,9 @@ public:
     // instead of the summary. A failed job's last line gives reason in plain words.
     int finish(int ffmpegStatus, const std::string& failure = {}, const std::string& reason = {});
 
-    bool writeFailed() const { return m_writeFailed; }
-    // What the disk said when it refused a write: "No space left on device".
-    const std::string& writeFailure() const { return m_writeFailure; }
+    bool writeFailed() const { return m_writeError != 0; }
+    // The errno of the refused write: ENOSPC, EFBIG or EDQUOT.
+    int writeError() const { return m_writeError; }
     // What ffmpeg said at error level, apart from decode errors and refused writes.
     const std::vector<ErrorLine>& errorLines() const { return m_errorLines; }
 
@@ -55,8 +55,7 @@ private:
     std::string m_pending;
     std::string m_lastProgress;
     std::string m_summary;
-    bool m_writeFailed = false;
-    std::string m_writeFailure;
+    int m_writeError = 0;
     std::vector<ErrorLine> m_errorLines;
 
     // ffmpeg's count of the packets it read of each input stream, its lost ones still zero.

@@ -48,6 +48,8 @@ bool fromEncoder(const ErrorLine& line)
 std::string forWriteError(int error)
 {
     const std::string why = std::strerror(error);
+    if (error == EEXIST)
+        return "a file of the output's name exists already";
     if (error == ENOSPC || error == EDQUOT)
         return "the disk is full (" + why + ")";
     if (error == EFBIG)

@@ -17,7 +17,8 @@ struct ErrorLine
 // converter puts the file's name in front.
 namespace failurereason {
 
-// A write to the output's folder refused with this errno.
+// A write to the output's folder refused with this errno; EEXIST for an output that may
+// not be replaced.
 std::string forWriteError(int error);
 
 // ffmpeg ended with status (-1: killed) after printing these error lines; inputs are the

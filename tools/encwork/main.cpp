@@ -262,11 +262,8 @@ std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFil
 {
     if (g_forwarded)
         return {};
-    if (translator.writeFailed()) {
-        const std::string& said = translator.writeFailure();
-        return encwork::failurereason::forWriteError(
-            said == "File too large" ? EFBIG : said == "Disk quota exceeded" ? EDQUOT : ENOSPC);
-    }
+    if (translator.writeFailed())
+        return encwork::failurereason::forWriteError(translator.writeError());
     if (ffmpegStatus != 0)
         return encwork::failurereason::forFfmpeg(ffmpegStatus, translator.errorLines(), plan.reads,
                                                  output.writePath());
@@ -290,9 +287,7 @@ int runJob(const encwork::Args& classic)
     encwork::OutputFile output;
     std::string why;
     if (!output.open(plan.output, plan.replaces, plan.reads, why))
-        return failJob(why, output.error() == EEXIST
-                                ? "a file of the output's name exists already"
-                                : encwork::failurereason::forWriteError(output.error()));
+        return failJob(why, encwork::failurereason::forWriteError(output.error()));
     const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
     std::vector<std::string> argv = {"ffmpeg"};
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
