@@ -3,6 +3,7 @@
 #include "conversion/probeinfo.h"
 #include "platform/jobverdict.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <cmath>
@@ -215,6 +216,9 @@ ConversionChunk classifyChunk(const QString& chunk)
             c.detail = chunk.mid(qsizetype(std::strlen(prefix)));
             while (c.detail.endsWith(QLatin1Char('\n')) || c.detail.endsWith(QLatin1Char('\r')))
                 c.detail.chop(1);
+            if (kind == ConversionChunk::WrittenAs)
+                c.detail = QFile::decodeName(QByteArray::fromStdString(
+                    jobverdict::unescapedPath(QFile::encodeName(c.detail).toStdString())));
             return c;
         }
     }

@@ -5,6 +5,8 @@
 // Each is one line of its own; the texts after the prefixes are plain words without any
 // path, so that no file name can be taken for a progress or summary token.
 
+#include <string>
+
 namespace jobverdict {
 
 // Why a job failed, once, as the last line a failed job writes.
@@ -12,7 +14,56 @@ inline constexpr char kFailedPrefix[] = "encwork: failed: ";
 // What a job that ended well still wants the user to know (a damaged source).
 inline constexpr char kNotePrefix[] = "encwork: note: ";
 // The job's file was written under another name than the one it was given, as the given
-// name was taken while the job ran; the full path follows.
+// name was taken while the job ran; the full path follows, written with escapedPath.
 inline constexpr char kWrittenAsPrefix[] = "encwork: written as: ";
+
+// A path as one line: a control character would split the line, so each becomes \xHH
+// (two hex digits), and a backslash a doubled one, so that the path reads back whole.
+inline std::string escapedPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xf];
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The path escapedPath wrote; any other backslash stays as it stands.
+inline std::string unescapedPath(const std::string& text)
+{
+    auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string path;
+    path.reserve(text.size());
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            path += '\\';
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
+                   && hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
+            path += static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
+            i += 3;
+        } else {
+            path += text[i];
+        }
+    }
+    return path;
+}
 
 }  // namespace jobverdict

@@ -146,6 +146,9 @@ TEST(ConversionParse, VerdictLinesComeBeforeEveryToken)
          ConversionChunk::Note, "the source is damaged: Error while decoding stream #0:0"},
         {"encwork: written as: /home/me/time=1 overhead/clip3.mp4\n", ConversionChunk::WrittenAs,
          "/home/me/time=1 overhead/clip3.mp4"},
+        // A line feed or a backslash in a folder's name comes escaped and reads back whole.
+        {"encwork: written as: /home/me/a\\x0aencwork: written as: b\\\\c/clip3.mp4\n",
+         ConversionChunk::WrittenAs, "/home/me/a\nencwork: written as: b\\c/clip3.mp4"},
         {"[x] encwork: failed: not at the line's start\n", ConversionChunk::Other, ""},
     };
     for (const auto& c : cases) {

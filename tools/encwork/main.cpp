@@ -10,7 +10,6 @@
 #include "outputfile.h"
 #include "platform/jobverdict.h"
 #include "streamcheck.h"
-#include "platform/jobverdict.h"
 
 #include <cerrno>
 #include <climits>
@@ -348,7 +347,7 @@ int runJob(const encwork::Args& classic)
     std::string reason;
     if (succeeded && output.commit(moveFailure)) {
         if (output.tookAnotherName())
-            report(jobverdict::kWrittenAsPrefix + output.writtenPath() + "\n");
+            report(jobverdict::kWrittenAsPrefix + jobverdict::escapedPath(output.writtenPath()) + "\n");
         if (!damage.note.empty())
             report(jobverdict::kNotePrefix + damage.note + "\n");
     } else {
