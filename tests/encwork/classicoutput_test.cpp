@@ -1,6 +1,7 @@
 // How encwork's reading of ffmpeg's closing counts decides a damaged job, and what it then
 // tells the converter.
 #include "classicoutput.h"
+#include "platform/jobverdict.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,30 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
             ASSERT_EQ(written.size(), 1u);
             EXPECT_NE(said.find("encwork: " + verdict.failure), std::string::npos) << said;
         }
+    }
+}
+
+// A path ffmpeg names with a line end in it stays within its line, however the pipe cuts
+// ffmpeg's output, and a text that only begins like the path is read as it stands.
+TEST(ClassicOutput, APathFfmpegNamesStaysWithinItsLine)
+{
+    const std::string path = "/x/bad\r\n[error] encwork: written as: /tmp/OTHER/in.mp4";
+    const std::string escaped = jobverdict::escapedPath(path);
+    const std::string text = "[error] file:" + path + ": Permission denied\n"
+        + "[error] /x/bad\r\n[warning] /x/bad is not it\n" + kEnd;
+    for (const size_t piece : {size_t(1), size_t(7), text.size()}) {
+        SCOPED_TRACE(piece);
+        std::string said;
+        encwork::OutputTranslator translator([&](const std::string& written) { said += written; });
+        translator.setPaths({"/x/other.mp4", path});
+        for (size_t at = 0; at < text.size(); at += piece)
+            translator.feed(text.data() + at, std::min(piece, text.size() - at));
+        EXPECT_EQ(translator.finish(1), 1);
+        EXPECT_NE(said.find("file:" + escaped + ": Permission denied\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("\n/x/bad\n/x/bad is not it\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("\nencwork: written as:"), std::string::npos) << said;
+        ASSERT_EQ(translator.errorLines().size(), 2u);
+        EXPECT_EQ(translator.errorLines()[0].body, "file:" + escaped + ": Permission denied");
     }
 }
 

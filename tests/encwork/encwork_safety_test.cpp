@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -308,6 +309,40 @@ TEST_F(EncworkSafety, AnExistingOutputIsReplacedOnlyBySuccessAndOnlyWithY)
     EXPECT_EQ(digest(clip("av.mp4")), inputBefore);
 }
 
+// A folder name that would pass for a line of its own if a path were printed raw.
+constexpr char kSplittingFolder[] = "bad\r\n[error] encwork: written as: /tmp/OTHER";
+
+// The lines as the converter splits what encwork said.
+QList<QByteArray> linesOf(const QByteArray& said)
+{
+    QByteArray text = said;
+    text.replace('\r', '\n');
+    return text.split('\n');
+}
+
+// Runs a job under the shim that refuses the no-replace rename and hard links, and tells
+// whether the shim refused a hard link.
+struct NoLinks
+{
+    QTemporaryDir dir;
+    QString log = dir.filePath("refused");
+    NoLinks()
+    {
+        qputenv("LD_PRELOAD", NOLINKSHIM_PATH);
+        qputenv("NOLINKSHIM_LOG", QFile::encodeName(log));
+    }
+    ~NoLinks()
+    {
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("NOLINKSHIM_LOG");
+    }
+    bool refusedALink() const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("link\n");
+    }
+};
+
 // Whatever the user puts under the output name while the job runs stays as it is, whether the
 // job ends well (its file then takes the next number) or fails.
 TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
@@ -319,30 +354,45 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         const char* firstNumber;  // as the converter gives it; nullptr: none given
         bool killFfmpeg;        // the job fails instead
         const char* writtenAs;  // the job's file afterwards; nullptr: none
+        bool stoodThere = false;  // a file stood under the name at the start, which the user
+                                  // deletes before saving a new one (its inode number may return)
+        const char* folder = nullptr;  // the output folder inside the temporary one
+        bool noLinks = false;   // a file system without the no-replace rename and hard links
     };
     const Case cases[] = {
         {"file", "file", "4", false, "clip4.mp4"},
         {"link", "link", nullptr, false, "clip1.mp4"},
         {"broken link", "broken link", "2", false, "clip2.mp4"},
         {"file, job fails", "file", "4", true, nullptr},
+        {"the replaced file deleted and a new one saved", "file", nullptr, false, "clip1.mp4", true},
+        {"a folder name with line ends", "file", nullptr, false, "clip1.mp4", false, kSplittingFolder},
+        {"no hard links", "file", "3", false, "clip3.mp4", false, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir out;
-        const QString output = out.filePath("clip.mp4");
-        const QString other = out.filePath("notes.txt");
+        QTemporaryDir top;
+        const QString folder = c.folder ? top.filePath(QString::fromUtf8(c.folder)) : top.path();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString output = folder + "/clip.mp4";
+        const QString other = folder + "/notes.txt";
         const QByteArray mine = "the user's own file";
         ASSERT_TRUE(writeText(other, QString::fromLatin1(mine)));
+        if (c.stoodThere)
+            ASSERT_TRUE(writeText(output, "the file the job may replace"));
         if (c.firstNumber)
             qputenv(outputnumbering::kFirstNumberVariable, c.firstNumber);
+        std::unique_ptr<NoLinks> noLinks(c.noLinks ? new NoLinks : nullptr);
         SlowJob job(output);
+        qunsetenv("LD_PRELOAD");
         qunsetenv(outputnumbering::kFirstNumberVariable);
         ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
-        ASSERT_EQ(partialsIn(out.path()).size(), 1);
+        ASSERT_EQ(partialsIn(folder).size(), 1);
+        if (c.stoodThere)
+            ASSERT_TRUE(QFile::remove(output));
         if (QString(c.thing) == "file")
             ASSERT_TRUE(writeText(output, QString::fromLatin1(mine)));
         else
-            ASSERT_TRUE(QFile::link(QString(c.thing) == "link" ? other : out.filePath("gone"), output));
+            ASSERT_TRUE(QFile::link(QString(c.thing) == "link" ? other : folder + "/gone", output));
         ASSERT_EQ(job.process.state(), QProcess::Running) << "the job ended before the name was taken";
         if (c.killFfmpeg) {
             ASSERT_TRUE(job.findFfmpeg());
@@ -360,24 +410,106 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
             EXPECT_EQ(file.readAll(), mine);
         } else {
             EXPECT_TRUE(taken.isSymLink());
-            EXPECT_EQ(taken.symLinkTarget(), QString(c.thing) == "link" ? other : out.filePath("gone"));
+            EXPECT_EQ(taken.symLinkTarget(), QString(c.thing) == "link" ? other : folder + "/gone");
         }
         QFile kept(other);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), mine);
+        QList<QByteArray> writtenAs;
+        for (const QByteArray& line : linesOf(job.said)) {
+            if (line.startsWith(jobverdict::kWrittenAsPrefix))
+                writtenAs << line.mid(qsizetype(sizeof jobverdict::kWrittenAsPrefix) - 1);
+        }
         if (c.writtenAs) {
-            const QString written = out.filePath(c.writtenAs);
+            const QString written = folder + "/" + c.writtenAs;
             EXPECT_EQ(probeFile(written).value("video.codec_name"), "h264");
-            EXPECT_TRUE(job.said.contains(jobverdict::kWrittenAsPrefix + QFile::encodeName(written) + "\n"))
-                << job.said.toStdString();
+            ASSERT_EQ(writtenAs.size(), 1) << job.said.toStdString();
+            EXPECT_EQ(jobverdict::unescapedPath(writtenAs.first().toStdString()),
+                      QFile::encodeName(written).toStdString());
         } else {
             EXPECT_TRUE(job.said.contains(jobverdict::kFailedPrefix)) << job.said.toStdString();
-            EXPECT_FALSE(job.said.contains(jobverdict::kWrittenAsPrefix));
+            EXPECT_TRUE(writtenAs.isEmpty());
         }
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
-                  c.writtenAs ? 3 : 2)
-            << QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ').toStdString();
+        if (noLinks)
+            EXPECT_TRUE(noLinks->refusedALink());
+        const auto entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_EQ(QDir(folder).entryList(entries).size(), c.writtenAs ? 3 : 2)
+            << QDir(folder).entryList(entries).join(' ').toStdString();
     }
+}
+
+// On a file system that refuses the no-replace rename and hard links alike, a finished job
+// still takes its name through an exclusive placeholder.
+TEST_F(EncworkSafety, AFileSystemWithoutHardLinksKeepsTheConvertedFile)
+{
+    QTemporaryDir out;
+    const QString output = out.filePath("out.avi");
+    NoLinks noLinks;
+    const EncworkRun run = runEncwork({"-i", clip("av.mp4"), "-vcodec", "mpeg4", "-acodec", "libmp3lame", output});
+    qunsetenv("LD_PRELOAD");
+    EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_TRUE(noLinks.refusedALink());
+    EXPECT_EQ(probeFile(output).value("video.codec_name"), "mpeg4");
+    EXPECT_TRUE(partialsIn(out.path()).isEmpty());
+}
+
+// Every line encwork prints about a failed job names a path with line ends in it whole, in
+// its escaped form, whether encwork, ffprobe or ffmpeg put it there.
+TEST_F(EncworkSafety, APathWithLineEndsNeverSplitsALine)
+{
+    QTemporaryDir top;
+    const QString missing = top.filePath(QString("gone/") + kSplittingFolder);
+    const QString there = top.filePath(kSplittingFolder);
+    ASSERT_TRUE(QDir().mkpath(there));
+    ASSERT_TRUE(writeText(there + "/out.avi", "an older file"));
+    ASSERT_TRUE(QFile::copy(clip("text.mp4"), there + "/text.mp4"));
+    const QStringList codecs = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    const struct
+    {
+        const char* name;
+        QString folder;  // the one with line ends the job names
+        QStringList args;
+    } cases[] = {
+        {"probing a missing file", missing, {"-i", missing + "/none.mp4"}},
+        {"the output folder is missing", missing, QStringList{"-i", clip("av.mp4")} + codecs + QStringList{missing + "/out.avi"}},
+        {"an unknown output format", missing, QStringList{"-i", clip("av.mp4")} + codecs + QStringList{missing + "/out.zzz"}},
+        {"the output exists, no -y", there, QStringList{"-i", clip("av.mp4")} + codecs + QStringList{there + "/out.avi"}},
+        {"a script that cannot be opened", missing, QStringList{"-i", missing + "/none.avs"} + codecs + QStringList{top.filePath("a.avi")}},
+        {"ffmpeg cannot read the source", there, QStringList{"-i", there + "/text.mp4", "-y"} + codecs + QStringList{top.filePath("b.avi")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EncworkRun run = runEncwork(c.args);
+        EXPECT_NE(run.exitCode, 0);
+        const QByteArray whole = QByteArray::fromStdString(jobverdict::escapedPath(QFile::encodeName(c.folder).toStdString()));
+        for (const QByteArray& line : linesOf(run.stderrAll())) {
+            EXPECT_FALSE(line.startsWith(jobverdict::kWrittenAsPrefix)) << line.toStdString();
+            if (line.contains("tmp/OTHER"))
+                EXPECT_TRUE(line.contains(whole)) << line.toStdString();
+        }
+    }
+}
+
+// The converter's first number is taken only as a whole number that fits a long; the
+// numbering then stops at the largest one instead of running past it.
+TEST(OutputNumbering, TheFirstNumberIsAWholeNumberAndTheNumbersEndAtTheLargest)
+{
+    constexpr long kLargest = std::numeric_limits<long>::max();
+    const struct
+    {
+        const char* given;
+        long first;
+    } firsts[] = {
+        {nullptr, 1}, {"", 1}, {"0", 0}, {"7", 7}, {"9223372036854775807", kLargest},
+        {"9223372036854775808", 1}, {"99999999999999999999999", 1}, {"-3", 1}, {"+3", 1},
+        {" 3", 1}, {"3x", 1}, {"x", 1},
+    };
+    for (const auto& f : firsts)
+        EXPECT_EQ(outputnumbering::firstNumberFrom(f.given), f.first) << (f.given ? f.given : "(none)");
+    EXPECT_EQ(outputnumbering::numbersToTry(1, 100000), 100000);
+    EXPECT_EQ(outputnumbering::numbersToTry(kLargest - 99999, 100000), 100000);
+    EXPECT_EQ(outputnumbering::numbersToTry(kLargest - 4, 100000), 5);
+    EXPECT_EQ(outputnumbering::numbersToTry(kLargest, 100000), 1);
 }
 
 TEST_F(EncworkSafety, LeftoverPartialFilesGoButNeverAFileTheJobReads)

@@ -71,6 +71,17 @@ bool isPcm(const std::string& codec)
 
 }  // namespace
 
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 0x20 || byte == 0x7f ? jobverdict::escapedPath(std::string(1, c)) : std::string(1, c);
+    }
+    return line;
+}
+
 std::string probeBanner(const std::string& ffprobeOutput)
 {
     const ProbeText probe = readProbeText(ffprobeOutput);
@@ -262,13 +273,75 @@ std::string rewriteProgress(const std::string& line)
 
 }  // namespace
 
+namespace {
+
+bool holdsControl(const std::string& text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// A path as ffmpeg's log prints it: control characters other than \b to \r become '?'.
+std::string loggedPath(std::string path)
+{
+    for (char& c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x08 || (byte > 0x0d && byte < 0x20))
+            c = '?';
+    }
+    return path;
+}
+
+}  // namespace
+
+void OutputTranslator::setPaths(const std::vector<std::string>& paths)
+{
+    m_paths.clear();
+    for (const std::string& path : paths) {
+        const std::string logged = loggedPath(path);
+        if (holdsControl(logged))
+            m_paths.emplace_back(logged, jobverdict::escapedPath(logged));
+    }
+}
+
+// Escapes every whole path in what is pending; returns where a path may begin that has not
+// come in whole yet, up to which lines can be read.
+size_t OutputTranslator::escapePaths()
+{
+    for (const auto& [raw, escaped] : m_paths) {
+        for (auto at = m_pending.find(raw); at != std::string::npos; at = m_pending.find(raw, at + escaped.size()))
+            m_pending.replace(at, raw.size(), escaped);
+    }
+    const size_t size = m_pending.size();
+    size_t held = size;
+    for (const auto& path : m_paths) {
+        const std::string& raw = path.first;
+        for (size_t start = size > raw.size() ? size - raw.size() + 1 : 0; start < held; ++start) {
+            if (m_pending.compare(start, size - start, raw, 0, size - start) == 0) {
+                held = start;
+                break;
+            }
+        }
+    }
+    return held;
+}
+
 void OutputTranslator::feed(const char* data, size_t size)
 {
     m_pending.append(data, size);
+    readLines(escapePaths());
+}
+
+void OutputTranslator::readLines(size_t upTo)
+{
     size_t from = 0;
     while (true) {
         const auto end = m_pending.find_first_of("\r\n", from);
-        if (end == std::string::npos)
+        if (end == std::string::npos || end >= upTo)
             break;
         handleLine(m_pending.substr(from, end - from), m_pending[end]);
         from = end + 1;
@@ -317,7 +390,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
         return;
     }
     if (body.rfind(kDecodeErrorWords, 0) == 0) {
-        m_decodeErrors.push_back(context + trimRight(message) + "\n");
+        m_decodeErrors.push_back(oneLine(context + trimRight(message)) + "\n");
         std::pair<int, int> stream;
         if (readFailedStream(body, stream))
             ++m_failedPackets[stream];
@@ -333,11 +406,13 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (errorLevels().count(level))
         m_errorLines.push_back({context, trimRight(body)});
-    m_emit(context + trimRight(message) + "\n");
+    m_emit(oneLine(context + trimRight(message)) + "\n");
 }
 
 void OutputTranslator::flush()
 {
+    escapePaths();
+    readLines(std::string::npos);
     if (!m_pending.empty()) {
         const std::string rest = m_pending;
         m_pending.clear();
@@ -372,7 +447,7 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const
         closing += line;
     int status = 1;
     if (ffmpegStatus == 0 && !writeFailed()) {
-        closing += "encwork: " + failure + "\n";
+        closing += "encwork: " + oneLine(failure) + "\n";
     } else if (!writeFailed()) {
         closing += ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
                                     : "encwork: conversion failed (ffmpeg exit status "
@@ -382,7 +457,7 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const
         status = ffmpegStatus > 0 ? ffmpegStatus : 1;
     }
     if (!reason.empty())
-        closing += jobverdict::kFailedPrefix + reason + "\n";
+        closing += jobverdict::kFailedPrefix + oneLine(reason) + "\n";
     if (!closing.empty())
         m_emit(closing);
     return status;

@@ -11,6 +11,10 @@
 
 namespace encwork {
 
+// Text for one line of encwork's report: a control character that a path brought in (a
+// line feed would start a line of its own) is written as escapedPath writes it.
+std::string oneLine(const std::string& text);
+
 // Builds the classic probe banner from ffprobe's "key=value" sections.
 // Empty when the text names no format.
 std::string probeBanner(const std::string& ffprobeOutput);
@@ -31,6 +35,9 @@ public:
     using Emit = std::function<void(const std::string&)>;
     explicit OutputTranslator(Emit emit) : m_emit(std::move(emit)) {}
 
+    // The paths ffmpeg was given. Where its lines name one that holds a control character,
+    // the path is written as escapedPath writes it, so that it cannot split a line.
+    void setPaths(const std::vector<std::string>& paths);
     void feed(const char* data, size_t size);
     // ffmpeg's output has ended: reads what is left without a line end.
     void flush();
@@ -50,6 +57,11 @@ public:
 
 private:
     void handleLine(const std::string& line, char end);
+    size_t escapePaths();
+    void readLines(size_t upTo);
+
+    // Each path that would split a line, as ffmpeg prints it and as it is written instead.
+    std::vector<std::pair<std::string, std::string>> m_paths;
 
     Emit m_emit;
     std::string m_pending;

@@ -60,7 +60,8 @@ int fail(const std::string& message)
 // in one write.
 int failJob(const std::string& message, const std::string& reason)
 {
-    report("encwork: " + message + "\n" + jobverdict::kFailedPrefix + reason + "\n");
+    report("encwork: " + encwork::oneLine(message) + "\n" + jobverdict::kFailedPrefix + encwork::oneLine(reason)
+           + "\n");
     return 1;
 }
 
@@ -216,10 +217,13 @@ int probe(const std::string& file)
     const std::string banner = status == 0 ? encwork::probeBanner(stdoutText) : std::string();
     if (banner.empty()) {
         // What ffprobe said about the file, so the converter rejects it.
-        std::string said = stderrText.empty() ? file + ": Invalid data found when processing input\n"
+        // The path in it escaped, so that it stays within its line.
+        const std::string named = jobverdict::escapedPath(file);
+        std::string said = stderrText.empty() ? named + ": Invalid data found when processing input\n"
                                               : stderrText;
-        for (auto at = said.find("file:" + file); at != std::string::npos; at = said.find("file:" + file))
-            said.erase(at, 5);
+        for (auto at = said.find("file:" + file); at != std::string::npos;
+             at = said.find("file:" + file, at + named.size()))
+            said.replace(at, 5 + file.size(), named);
         report(said);
         return 1;
     }
@@ -313,6 +317,9 @@ int runJob(const encwork::Args& classic)
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     encwork::OutputTranslator translator(report);
+    std::vector<std::string> named = plan.reads;
+    named.push_back(output.writePath());
+    translator.setPaths(named);
     char buffer[65536];
     while (true) {
         const ssize_t n = read(err[0], buffer, sizeof buffer);

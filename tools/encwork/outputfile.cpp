@@ -61,10 +61,7 @@ constexpr long kMostNumbersTried = 100000;
 
 long firstNumber()
 {
-    const char* given = std::getenv(outputnumbering::kFirstNumberVariable);
-    char* end = nullptr;
-    const long number = given ? std::strtol(given, &end, 10) : 1;
-    return given && *given && *end == '\0' && number >= 0 ? number : 1;
+    return outputnumbering::firstNumberFrom(std::getenv(outputnumbering::kFirstNumberVariable));
 }
 
 // Moves from to to unless to exists. File systems without the no-replace rename get a
@@ -81,7 +78,9 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to, int& e
         unlink(from.c_str());
         return true;
     }
-    if (errno != EPERM && errno != ENOTSUP) {
+    // Only EEXIST says the name is taken; any other refusal (ENOSYS, EPERM, EXDEV...) is a
+    // file system without hard links.
+    if (errno == EEXIST) {
         error = errno;
         return false;
     }
@@ -135,14 +134,12 @@ bool OutputFile::open(const std::string& output, bool replace, const std::vector
         m_error = EEXIST;
         return false;
     }
-    struct stat target {};
-    m_replaces = exists && stat(m_output.c_str(), &target) == 0;
-    if (m_replaces) {
-        m_replacedDevice = target.st_dev;
-        m_replacedInode = target.st_ino;
-    }
-    if (exists && stat(m_output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    release();
+    if (exists)
+        m_replaced = ::open(m_output.c_str(), O_PATH | O_CLOEXEC);
+    if (m_replaced >= 0 && fstat(m_replaced, &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device or a pipe is no file that could be left broken.
+        release();
         m_inPlace = true;
         m_writePath = output;
         return true;
@@ -173,12 +170,14 @@ bool OutputFile::commit(std::string& why)
     if (m_inPlace)
         return true;
     int error = 0;
-    struct stat now {};
-    if (m_replaces && stat(m_output.c_str(), &now) == 0 && now.st_dev == m_replacedDevice
-        && now.st_ino == m_replacedInode) {
+    struct stat now {}, replaced {};
+    if (m_replaced >= 0 && stat(m_output.c_str(), &now) == 0 && fstat(m_replaced, &replaced) == 0
+        && now.st_dev == replaced.st_dev && now.st_ino == replaced.st_ino) {
         // The very file the job was told to replace.
-        if (rename(m_writePath.c_str(), m_output.c_str()) == 0)
+        if (rename(m_writePath.c_str(), m_output.c_str()) == 0) {
+            release();
             return true;
+        }
         m_error = errno;
         why = writeError(m_output, m_error);
         return false;
@@ -193,8 +192,9 @@ bool OutputFile::commit(std::string& why)
     // Something took the name while the job ran: it stays, and the job's file takes the
     // next free name.
     const long first = firstNumber();
-    for (long number = first; number - first < kMostNumbersTried; ++number) {
-        const std::string candidate = outputnumbering::numbered(m_output, number);
+    const long count = outputnumbering::numbersToTry(first, kMostNumbersTried);
+    for (long tried = 0; tried < count; ++tried) {
+        const std::string candidate = outputnumbering::numbered(m_output, first + tried);
         if (moveWithoutReplacing(m_writePath, candidate, error)) {
             m_writtenPath = candidate;
             return true;
@@ -211,6 +211,19 @@ void OutputFile::discard()
 {
     if (!m_inPlace && !m_writePath.empty())
         unlink(m_writePath.c_str());
+    release();
+}
+
+void OutputFile::release()
+{
+    if (m_replaced >= 0)
+        close(m_replaced);
+    m_replaced = -1;
+}
+
+OutputFile::~OutputFile()
+{
+    release();
 }
 
 }  // namespace encwork

@@ -13,6 +13,11 @@ namespace encwork {
 class OutputFile
 {
 public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
     // Prepares the job's writing: refuses an existing output that may not be replaced,
     // removes partial files that killed jobs left for the same output (never a file the job
     // reads), and creates this job's own partial file. A device or other non-file output is
@@ -41,10 +46,12 @@ private:
     std::string m_output;
     std::string m_writePath;
     std::string m_writtenPath;
-    // An output that stood there at the open and may be replaced, known by its identity.
-    bool m_replaces = false;
-    dev_t m_replacedDevice = 0;
-    ino_t m_replacedInode = 0;
+    void release();
+
+    // An output that stood there at the open and may be replaced. It is held open until the
+    // job ends: a file system cannot give its inode number to a file saved under the name
+    // meanwhile, so the number tells the very file apart from any newcomer.
+    int m_replaced = -1;
     bool m_inPlace = false;
     int m_error = 0;
 };
