@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <limits>
 #include <memory>
 #include <sys/types.h>
@@ -343,6 +344,26 @@ struct NoLinks
     }
 };
 
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Deletes the file at path and saves content under its name. A file system tends to hand the
+// new file the freed inode number; a few more tries make that likelier where it can happen.
+bool saveAnewOver(const QString& path, const QByteArray& content)
+{
+    const ino_t old = inodeOf(path);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!QFile::remove(path) || !writeText(path, QString::fromLatin1(content)))
+            return false;
+        if (inodeOf(path) == old)
+            break;
+    }
+    return true;
+}
+
 // Whatever the user puts under the output name while the job runs stays as it is, whether the
 // job ends well (its file then takes the next number) or fails.
 TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
@@ -388,8 +409,8 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
         ASSERT_EQ(partialsIn(folder).size(), 1);
         if (c.stoodThere)
-            ASSERT_TRUE(QFile::remove(output));
-        if (QString(c.thing) == "file")
+            ASSERT_TRUE(saveAnewOver(output, mine));
+        else if (QString(c.thing) == "file")
             ASSERT_TRUE(writeText(output, QString::fromLatin1(mine)));
         else
             ASSERT_TRUE(QFile::link(QString(c.thing) == "link" ? other : folder + "/gone", output));
