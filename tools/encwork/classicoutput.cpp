@@ -4,6 +4,7 @@
 #include "platform/jobverdict.h"
 #include "probetext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -69,16 +70,20 @@ bool isPcm(const std::string& codec)
     return codec.rfind("pcm_", 0) == 0;
 }
 
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
 }  // namespace
 
 std::string oneLine(const std::string& text)
 {
     std::string line;
     line.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        line += byte < 0x20 || byte == 0x7f ? jobverdict::escapedPath(std::string(1, c)) : std::string(1, c);
-    }
+    for (const char c : text)
+        line += isControl(c) ? jobverdict::escapedPath(std::string(1, c)) : std::string(1, c);
     return line;
 }
 
@@ -275,16 +280,6 @@ std::string rewriteProgress(const std::string& line)
 
 namespace {
 
-bool holdsControl(const std::string& text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 // A path as ffmpeg's log prints it: control characters other than \b to \r become '?'.
 std::string loggedPath(std::string path)
 {
@@ -303,7 +298,7 @@ void OutputTranslator::setPaths(const std::vector<std::string>& paths)
     m_paths.clear();
     for (const std::string& path : paths) {
         const std::string logged = loggedPath(path);
-        if (holdsControl(logged))
+        if (std::any_of(logged.begin(), logged.end(), isControl))
             m_paths.emplace_back(logged, jobverdict::escapedPath(logged));
     }
 }
