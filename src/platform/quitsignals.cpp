@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +24,29 @@ std::atomic<int> g_caught {0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 QSocketNotifier* g_notifier = nullptr;
+
+// Only calls that are safe inside a signal handler: the handler calls this too.
+[[noreturn]] void dieNow(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(kFailedExitBase + signal);
+}
+
+// The handling may end the program through exit() (closing the window after a preview
+// does): it still ends by the signal.
+void dieOfCaughtSignal()
+{
+    dieOfSignal(g_caught.load());
+}
+
 std::function<void(int)> g_handle;
 
 extern "C" void onQuitSignal(int signal)
@@ -29,7 +54,7 @@ extern "C" void onQuitSignal(int signal)
     const int savedErrno = errno;
     int none = 0;
     if (!g_caught.compare_exchange_strong(none, signal))
-        dieOfSignal(signal);  // the first is still being handled: the user insists
+        dieNow(signal);  // the first is still being handled: the user insists
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_wakePipe[1], &byte, 1);
     errno = savedErrno;
@@ -41,8 +66,10 @@ void takeSignal()
     while (::read(g_wakePipe[0], bytes, sizeof bytes) > 0) {
     }
     const int signal = g_caught.load();
-    if (signal != 0 && g_handle)
-        g_handle(signal);
+    if (signal == 0 || !g_handle)
+        return;
+    std::atexit(dieOfCaughtSignal);
+    g_handle(signal);
 }
 
 }  // namespace
@@ -72,17 +99,8 @@ void catchQuitSignals(QObject* context, std::function<void(int signal)> handle)
 
 void dieOfSignal(int signal)
 {
-    // Only calls that are safe inside a signal handler: the handler calls this too.
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    ::_exit(kFailedExitBase + signal);
+    std::fflush(nullptr);
+    dieNow(signal);
 }
 
 }  // namespace platform
