@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -15,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
-constexpr int kFailedExitBase = 128;
+constexpr int kSignalledExitBase = 128;
 
 // The handler may only write a byte and touch a lock-free atomic: the event loop reads
 // the byte and does the rest.
@@ -35,9 +36,9 @@ QSocketNotifier* g_notifier = nullptr;
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
-    ::_exit(kFailedExitBase + signal);
+    ::_exit(kSignalledExitBase + signal);
 }
 
 // The handling may end the program through exit() (closing the window after a preview
