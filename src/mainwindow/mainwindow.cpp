@@ -14,13 +14,13 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/product.h"
 #include "app/settings.h"
 #include "mainwindow/windowrules.h"
+#include "platform/quitsignals.h"
 #include "player/framedisplay.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
@@ -295,9 +295,13 @@ void MainWindow::startSdlInPreview()
     // whose thread would wake every millisecond for the whole run.
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
         failStart(QString("Could not initialize SDL - %1\n").arg(SDL_GetError()));
-    // SDL takes these over; the program must stay killable like any other.
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    // SDL takes these over. A logout, a shut-down or Ctrl+C ends the program as closing the
+    // window does, a running job with its partial file, and then by the signal itself.
+    platform::catchQuitSignals(this, [this](int signal) {
+        close();
+        releasePlayerAndSdl();
+        platform::dieOfSignal(signal);
+    });
 
     g_sdlScreen = SDL_SetVideoMode(ui->MovieWidget->width(), ui->MovieWidget->height(), 0, 0);
     if (!g_sdlScreen)

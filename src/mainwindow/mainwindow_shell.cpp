@@ -129,8 +129,7 @@ void MainWindow::closeEvent(QCloseEvent*)
 
     if (g_playerStopRequested == 0)
         g_playerStopRequested = g_playbackFinished.load();
-    if (isConverting())
-        on_StopConvertePushButton_clicked();
+    endRunningJob();
 
     if (g_activePlayer.load() == nullptr && g_playerStopRequested == 0)
         return;  // the window closes and the event loop ends
@@ -144,6 +143,12 @@ void MainWindow::closeEvent(QCloseEvent*)
     m_scanTimer.stop();
     m_nowStopTimer.stop();
     shutdownPlayer();
+}
+
+void MainWindow::endRunningJob()
+{
+    if (isConverting())
+        on_StopConvertePushButton_clicked();
 }
 
 bool MainWindow::removeDirContents(const QString& path)

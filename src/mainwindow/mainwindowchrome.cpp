@@ -47,10 +47,11 @@ void MainWindow::on_closeAll_clicked()
     close();
 }
 
-// Ends at once: no close handling, no confirmation, nothing cleaned up but the
-// preview, which every way out lets go of.
+// Ends at once: no close handling and no confirmation. Only what every way out does is
+// done first: a running job is ended and the preview lets go of the sound device.
 void MainWindow::on_actionExit_X_triggered()
 {
+    endRunningJob();
     releasePlayerAndSdl();
     std::exit(0);
 }

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr char kWatchedProperty[] = "zelmoPartialOutputWatched";
-constexpr char kPidProperty[] = "zelmoEncoderPid";
+constexpr char kPartialProperty[] = "zelmoPartialOutput";
 // A probe ("-i" and a file) writes nothing.
 constexpr int kProbeArgumentCount = 2;
 
@@ -63,16 +63,26 @@ void removePartialOutputWhenEnded(QProcess& encoder)
     if (encoder.property(kWatchedProperty).toBool())
         return;
     encoder.setProperty(kWatchedProperty, true);
-    // The pid is gone once the process is reaped, so it is kept from the start.
-    QObject::connect(&encoder, &QProcess::started, &encoder,
-                     [&encoder] { encoder.setProperty(kPidProperty, encoder.processId()); });
-    QObject::connect(&encoder, &QProcess::finished, &encoder, [&encoder] {
-        const qint64 pid = encoder.property(kPidProperty).toLongLong();
+    // Settled as the job starts, as the encoder settles it: whatever is saved under the
+    // output name later must not move the file removed at the end.
+    QObject::connect(&encoder, &QProcess::started, &encoder, [&encoder] {
         const QStringList args = encoder.arguments();
-        if (pid > 0 && args.size() > kProbeArgumentCount)
-            QFile::remove(partialOutputPath(args.last(), pid));
-        encoder.setProperty(kPidProperty, QVariant());
+        const qint64 pid = encoder.processId();
+        encoder.setProperty(kPartialProperty, pid > 0 && args.size() > kProbeArgumentCount
+                                                  ? partialOutputPath(args.last(), pid)
+                                                  : QString());
     });
+    QObject::connect(&encoder, &QProcess::finished, &encoder, [&encoder] {
+        const QString partial = jobPartialOutput(encoder);
+        if (!partial.isEmpty())
+            QFile::remove(partial);
+        encoder.setProperty(kPartialProperty, QVariant());
+    });
+}
+
+QString jobPartialOutput(const QProcess& encoder)
+{
+    return encoder.property(kPartialProperty).toString();
 }
 
 bool killProcessGroup(QProcess& process)

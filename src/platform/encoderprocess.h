@@ -12,10 +12,14 @@ namespace platform {
 // dies with this program. Call before QProcess::start.
 void runInOwnProcessGroup(QProcess& process);
 
-// Once a job of the encoder has ended, however it ended (stopped, killed, failed), removes
-// the partial file it may have left beside its output, the job's last argument. Call before
-// each start; connects only once per process object.
+// Once a job of the encoder has ended, however it ended (finished, stopped, killed, failed),
+// removes the partial file it may have left beside its output, the job's last argument: the
+// file settled when the job started. Call before each start; connects only once per process
+// object.
 void removePartialOutputWhenEnded(QProcess& encoder);
+
+// The partial file of the job that runs now; empty when none was settled.
+QString jobPartialOutput(const QProcess& encoder);
 
 // The hidden file a job of the encoder with this pid writes until it has succeeded.
 QString partialOutputPath(const QString& output, qint64 encoderPid);
