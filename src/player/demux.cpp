@@ -400,6 +400,7 @@ void readPackets(PlayerState& player)
                 SDL_Delay(kReadRetryMs);
             continue;
         }
+        player.reading_failed = false;
         if (landing.take(player, packet))
             continue;
         PacketFifo* queue = nullptr;

@@ -1,7 +1,5 @@
 #include "player/inputend.h"
 
-#include <QString>
-
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -11,7 +9,7 @@ extern "C" {
 #include "player/playerstate.h"
 #include "player/workerbox.h"
 
-ReadOutcome readOutcome(const PlayerState& player, AVFormatContext& input, int result)
+ReadOutcome readOutcome(PlayerState& player, AVFormatContext& input, int result)
 {
     // The I/O layer keeps its error, which the demuxer may report as the end.
     if (input.pb && input.pb->error) {
@@ -20,8 +18,12 @@ ReadOutcome readOutcome(const PlayerState& player, AVFormatContext& input, int r
         av_log(nullptr, AV_LOG_ERROR, "%s: reading stopped: %s\n", player.media_path.constData(),
                cause);
         // Taken once: a seek reads anew, and the end of the file met then must not
-        // pass for this failure.
+        // pass for this failure. The end the I/O layer took the failure for goes too:
+        // left standing, it answers a seek's reads without trying the file, and the
+        // seek fails as if the demuxer refused it.
         input.pb->error = 0;
+        input.pb->eof_reached = 0;
+        player.reading_failed = true;
         return ReadOutcome::Failed;
     }
     return result == AVERROR_EOF ? ReadOutcome::End : ReadOutcome::TryAgain;
@@ -44,10 +46,17 @@ void endInput(PlayerState& player, bool& drainQueued)
     av_packet_free(&drain);
 }
 
+std::optional<QString> seekFailedText(const QString& path, int ioError, bool readingFailed)
+{
+    if (ioError != 0 || readingFailed)
+        return std::nullopt;
+    return QString("%1: error while seeking.\n").arg(path);
+}
+
 void tellSeekFailed(const PlayerState& player, const AVFormatContext& input)
 {
-    if (input.pb && input.pb->error)
-        return;
-    showWorkerBox(player, QString("%1: error while seeking.\n")
-                              .arg(QString::fromLocal8Bit(player.media_path)));
+    const auto text = seekFailedText(QString::fromLocal8Bit(player.media_path),
+                                     input.pb ? input.pb->error : 0, player.reading_failed);
+    if (text)
+        showWorkerBox(player, *text);
 }

@@ -93,6 +93,8 @@ struct PlayerState
     // Raised by the demux thread once it met the end of the input or an I/O error;
     // a seek clears it.
     std::atomic<int> input_ended{0};
+    // A read failed and nothing was read since; demux thread only.
+    bool reading_failed = false;
     // Counted as a seek begins, before it empties the queues: whoever reads the
     // queues and input_ended together can tell a half-done seek from the end.
     std::atomic<unsigned> seeks_begun{0};

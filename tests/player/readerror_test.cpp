@@ -15,6 +15,11 @@
 #include <memory>
 #include <vector>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "player/inputend.h"
 #include "player/playerclock.h"
 #include "player/playersuite.h"
 #include "player/playsteps.h"
@@ -38,7 +43,8 @@ long long failedReads()
     return count ? count() : -1;
 }
 
-constexpr int kEndShownMs = 10000;
+// Generous: the end comes within a second or two on a quiet machine.
+constexpr int kEndShownMs = 60000;
 
 class ReadError : public RowPlayerSuite
 {
@@ -171,6 +177,92 @@ TEST_F(ReadError, MetWhilePausedEndsThePreviewOnceResumed)
                   {"the error met while paused",
                    [] { return playerPaused() && g_currentPlayer->input_ended && failedReads() > 0; },
                    toggle}});
+}
+
+// A drag of the seek slider over a song that can no longer be read, as a real drag
+// moves: the first move meets the failure, and the next one seeks an input whose
+// reading has failed already. No box comes up, and the preview ends as at the end
+// of the file, once it plays.
+TEST_F(ReadError, DragOverASongThatCannotBeReadEndsThePreview)
+{
+    const QString path = makeFile("song.mp3", lavfi(kTone, 10) + QStringList{"-c:a", "libmp3lame",
+                                                                             "-b:a", "128k"});
+    const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
+    const auto moveTo = [this](int value) {
+        ui()->horizontalSlider->setValue(value);
+        window().on_horizontalSlider_sliderMoved(value);
+    };
+    const auto settled = [] {
+        return g_currentPlayer && !g_currentPlayer->seek_pending && g_playPosition > 0;
+    };
+    const auto atTwoFifths = [settled] {
+        return settled() && !g_currentPlayer->is_paused &&
+               g_playPosition * 1e6 > g_currentPlayer->input_duration_us * 0.4;
+    };
+    const auto toTwoFifths = [this, moveTo] {
+        window().on_horizontalSlider_sliderPressed();
+        moveTo(40);
+        window().on_horizontalSlider_sliderReleased();
+    };
+    const auto pullAndMove = [this, path, moveTo] {
+        failFrom(path, 0);
+        window().on_horizontalSlider_sliderPressed();
+        moveTo(42);
+    };
+    // The move's seek is done and the reading after it failed.
+    const auto moveFailed = [] {
+        return !g_currentPlayer->seek_pending && g_currentPlayer->input_ended && failedReads() > 0;
+    };
+    const auto moveOnAndRelease = [this, moveTo] {
+        moveTo(45);
+        window().on_horizontalSlider_sliderReleased();
+    };
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        addAsCurrentRow(path);
+        std::vector<Steps::Step> steps = {{"playing", settled, toTwoFifths}};
+        if (paused) {
+            steps.push_back({"40 %", atTwoFifths, toggle});
+            steps.push_back(
+                {"paused", [settled] { return settled() && playerPaused(); }, pullAndMove});
+        } else {
+            steps.push_back({"40 %", atTwoFifths, pullAndMove});
+        }
+        steps.push_back({"the first move met the failure", moveFailed, moveOnAndRelease});
+        if (paused)
+            steps.push_back({"the second move met it too",
+                             [moveFailed] { return playerPaused() && moveFailed(); }, toggle});
+        playToTheEnd(std::move(steps));
+        failReads(nullptr, 0);
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        window().clean();
+    }
+}
+
+// Only a seek refused on an input that still reads brings up a box; one that failed
+// on the reading's failure, met by the seek itself or before it, leaves the ending
+// to the reading.
+TEST(SeekFailure, OnlyARefusalOnAReadableInputHasABox)
+{
+    const struct
+    {
+        int ioError;
+        bool readingFailed;
+        bool box;
+    } cases[] = {
+        {0, false, true},
+        {AVERROR(EIO), false, false},
+        {0, true, false},
+        {AVERROR(EIO), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ioError << " " << c.readingFailed);
+        const auto text = seekFailedText("/media/stick/song.mp3", c.ioError, c.readingFailed);
+        EXPECT_EQ(text.has_value(), c.box);
+        if (text)
+            EXPECT_EQ(*text, "/media/stick/song.mp3: error while seeking.\n");
+    }
 }
 
 }  // namespace
