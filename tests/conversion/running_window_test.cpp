@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -69,6 +70,25 @@ QJsonObject videoStream(const QJsonObject& probe)
             return stream.toObject();
     }
     return {};
+}
+
+// Seconds from a stream's first packet to the end of its last; 0 without packets.
+double streamSeconds(const QString& file, const QString& stream)
+{
+    QString text;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                        "packet=pts_time,duration_time", "-of", "csv=p=0", file},
+                            &text);
+    double first = -1, last = 0;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(',');
+        if (fields[0] == "N/A")
+            continue;
+        const double pts = fields[0].toDouble();
+        first = first < 0 ? pts : std::min(first, pts);
+        last = std::max(last, pts + (fields.size() > 1 ? fields[1].toDouble() : 0.0));
+    }
+    return first < 0 ? 0 : last - first;
 }
 
 QString valueAfter(const QStringList& args, const QString& word)
@@ -760,27 +780,30 @@ TEST_F(RunningWindow, SelectingARowShowsItsSettingsAndNextMovesOn)
 // does from an MP3: the cover is known by the file's streams, not by its name.
 TEST_F(RunningWindow, ASongWithItsCoverInAnMp4ConvertsToAPictureAsLongAsTheSong)
 {
-    const QString song = clip("song with cover.m4a");
+    const QString song = clip("song with cover.mp4");
     ASSERT_EQ(testsupport::runCommand(
                   "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                              "sine=frequency=440:duration=6", "-f", "lavfi", "-i",
                              "testsrc=size=300x300:duration=1", "-map", "0", "-map", "1",
                              "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
-                             "-c:a", "aac", "-f", "mp4", song}),
+                             "-c:a", "aac", song}),
               0);
+    // The source is what the name says: an MP4 whose only picture is its cover.
+    const QJsonObject source = ffprobe(song);
+    ASSERT_TRUE(source["format"].toObject()["format_name"].toString().split(',').contains("mp4"));
+    ASSERT_EQ(videoStream(source)["disposition"].toObject()["attached_pic"].toInt(), 1);
+    const double songSeconds = streamSeconds(song, "a:0");
+    ASSERT_NEAR(songSeconds, 6.0, 0.15);
+
     openFiles({song});
     ASSERT_EQ(tree()->topLevelItemCount(), 1);
     row(0)->setCheckState(CheckColumn, Qt::Checked);
     window().on_ConvertePushButton_clicked();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(word(0), "finished");
-    QString seconds;
-    ASSERT_EQ(testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "v:0",
-                                                  "-show_entries", "packet=pts_time", "-of",
-                                                  "csv=p=0", args(0).last()},
-                                      &seconds),
-              0);
-    const QStringList stamps = seconds.split('\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(stamps.isEmpty());
-    EXPECT_GT(stamps.last().toDouble(), 5.5) << stamps.size() << " pictures";
+    const QString output = args(0).last();
+    ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+    EXPECT_NEAR(streamSeconds(output, "a:0"), songSeconds, 0.15);
+    // A still picture for the whole song, not the cover's one frame.
+    EXPECT_NEAR(streamSeconds(output, "v:0"), songSeconds, 0.25);
 }

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace encworktest;
@@ -150,72 +153,97 @@ public:
     static void TearDownTestSuite() { g_dir.reset(); }
 };
 
-TEST_F(EncworkVerdicts, ASongWithACoverConvertsToEveryFormatWithItsWholeSound)
+// One conversion of a song with its cover: how the song is made, the job and what it keeps.
+struct CoverCase
+{
+    const char* name;
+    const char* codec;      // of the cover
+    const char* size;       // of the cover
+    const char* container;  // of the song
+    QStringList trim;       // before "-i"
+    const char* extension;  // of the output
+    QStringList options;    // after "-y"
+    bool picture;           // the output keeps a picture
+    double seconds;         // of sound, and of picture when kept
+    double pictureSlack;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<CoverCase> coverCases()
 {
     const QStringList mp3 = {"-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2"};
     const QStringList aac = {"-acodec", "libfaac", "-ar", "44100", "-ab", "128K", "-ac", "2"};
     const QStringList x264 = {"-vcodec", "libx264", "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0"};
-    const struct
-    {
-        const char* name;
-        const char* extension;
-        QStringList options;  // after "-y"
-        bool picture;
-        QString input;
-    } cases[] = {
-        {"mp4", "mp4", QStringList{"-s", "320x240", "-b", "768K", "-r", "29.97"} + x264 + aac, true, song()},
-        {"mp4 png cover of odd size at the source size", "mp4", QStringList{"-s", ""} + x264 + aac, true,
-         song("png", "301x301")},
-        {"mov", "mov", QStringList{"-s", "640x480", "-b", "768K"} + x264 + aac, true, song()},
-        {"3gp", "3gp", QStringList{"-s", "176x144", "-r", "15", "-vcodec", "h263", "-acodec", "libfaac",
-                                   "-ar", "22050", "-ac", "1"}, true, song()},
-        {"3g2", "3g2", QStringList{"-s", "176x144", "-r", "15", "-vcodec", "mpeg4"} + aac, true, song()},
-        {"avi", "avi", QStringList{"-s", "320x240", "-r", "25", "-vcodec", "mpeg4"} + mp3, true, song()},
-        {"mkv", "mkv", QStringList{"-s", "320x240"} + x264 + mp3, true, song()},
-        {"mpg", "mpg", QStringList{"-s", "352x288", "-r", "25", "-vcodec", "mpeg1video", "-acodec", "mp2"}, true,
-         song()},
-        {"ts", "ts", QStringList{"-s", "720x576", "-vcodec", "mpeg2video", "-acodec", "mp2"}, true, song()},
-        {"flv", "flv", QStringList{"-s", "320x240", "-vcodec", "flv"} + mp3, true, song()},
-        {"wmv", "wmv", QStringList{"-s", "320x240", "-vcodec", "wmv2", "-acodec", "wmav2"}, true, song()},
-        {"asf", "asf", QStringList{"-s", "320x240", "-vcodec", "wmv3", "-acodec", "wmav2"}, true, song()},
-        {"song in mp4", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mp4")},
-        {"song in m4a", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("png", "300x300", "m4a")},
-        {"song in m4b", "avi", QStringList{"-s", "320x240", "-vcodec", "mpeg4"} + mp3, true,
-         song("mjpeg", "300x300", "m4b")},
-        {"song in mkv", "mp4", QStringList{"-s", "320x240"} + x264 + aac, true, song("mjpeg", "300x300", "mkv")},
-        {"song in webm", "mkv", QStringList{"-s", "320x240"} + x264 + mp3, true, song("mjpeg", "300x300", "webm")},
-        {"mp3", "mp3", QStringList{"-vn"} + mp3, false, song()},
-        {"m4a", "m4a", QStringList{"-vn"} + aac, false, song()},
-        {"wav", "wav", QStringList{"-vn", "-acodec", "pcm_s16le"}, false, song()},
+    const QStringList mpeg4 = {"-vcodec", "mpeg4"};
+    const QStringList whole;
+    const QStringList small = {"-s", "320x240"};
+    return {
+        {"mp4", "mjpeg", "300x300", "mp3", whole, "mp4",
+         QStringList{"-s", "320x240", "-b", "768K", "-r", "29.97"} + x264 + aac, true, 5.0, 0.25},
+        {"mp4_odd_png_cover_at_source_size", "png", "301x301", "mp3", whole, "mp4", QStringList{"-s", ""} + x264 + aac,
+         true, 5.0, 0.25},
+        {"mov", "mjpeg", "300x300", "mp3", whole, "mov", QStringList{"-s", "640x480", "-b", "768K"} + x264 + aac, true,
+         5.0, 0.25},
+        {"3gp", "mjpeg", "300x300", "mp3", whole, "3gp",
+         {"-s", "176x144", "-r", "15", "-vcodec", "h263", "-acodec", "libfaac", "-ar", "22050", "-ac", "1"}, true, 5.0,
+         0.25},
+        {"3g2", "mjpeg", "300x300", "mp3", whole, "3g2", QStringList{"-s", "176x144", "-r", "15"} + mpeg4 + aac, true,
+         5.0, 0.25},
+        {"avi", "mjpeg", "300x300", "mp3", whole, "avi", QStringList{"-s", "320x240", "-r", "25"} + mpeg4 + mp3, true,
+         5.0, 0.25},
+        {"mkv", "mjpeg", "300x300", "mp3", whole, "mkv", small + x264 + mp3, true, 5.0, 0.25},
+        {"mpg", "mjpeg", "300x300", "mp3", whole, "mpg",
+         {"-s", "352x288", "-r", "25", "-vcodec", "mpeg1video", "-acodec", "mp2"}, true, 5.0, 0.25},
+        {"ts", "mjpeg", "300x300", "mp3", whole, "ts", {"-s", "720x576", "-vcodec", "mpeg2video", "-acodec", "mp2"},
+         true, 5.0, 0.25},
+        {"flv", "mjpeg", "300x300", "mp3", whole, "flv", small + QStringList{"-vcodec", "flv"} + mp3, true, 5.0, 0.25},
+        {"wmv", "mjpeg", "300x300", "mp3", whole, "wmv", {"-s", "320x240", "-vcodec", "wmv2", "-acodec", "wmav2"},
+         true, 5.0, 0.25},
+        {"asf", "mjpeg", "300x300", "mp3", whole, "asf", {"-s", "320x240", "-vcodec", "wmv3", "-acodec", "wmav2"},
+         true, 5.0, 0.25},
+        {"song_in_mp4_to_mp4", "mjpeg", "300x300", "mp4", whole, "mp4", small + x264 + aac, true, 5.0, 0.25},
+        {"song_in_m4a_to_mp4", "png", "300x300", "m4a", whole, "mp4", small + x264 + aac, true, 5.0, 0.25},
+        {"song_in_m4b_to_avi", "mjpeg", "300x300", "m4b", whole, "avi", small + mpeg4 + mp3, true, 5.0, 0.25},
+        {"song_in_mkv_to_mp4", "mjpeg", "300x300", "mkv", whole, "mp4", small + x264 + aac, true, 5.0, 0.25},
+        {"song_in_webm_to_mkv", "mjpeg", "300x300", "webm", whole, "mkv", small + x264 + mp3, true, 5.0, 0.25},
+        {"mp3_sound_only", "mjpeg", "300x300", "mp3", whole, "mp3", QStringList{"-vn"} + mp3, false, 5.0, 0},
+        {"m4a_sound_only", "mjpeg", "300x300", "mp3", whole, "m4a", QStringList{"-vn"} + aac, false, 5.0, 0},
+        {"wav_sound_only", "mjpeg", "300x300", "mp3", whole, "wav", {"-vn", "-acodec", "pcm_s16le"}, false, 5.0, 0},
+        // The picture lasts as long as the part of the song kept.
+        {"mp4_trimmed", "mjpeg", "300x300", "mp3", {"-ss", "2", "-t", "2"}, "mp4", small + x264 + aac, true, 2.0,
+         0.15},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString out = path(QString("cover_%1.%2").arg(QString(c.name).replace(' ', '_'), c.extension));
-        QElapsedTimer clock;
-        clock.start();
-        const EncworkRun run = runEncwork(QStringList{"-i", c.input, "-y"} + c.options + QStringList{out}, 60000);
-        ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-        EXPECT_LT(clock.elapsed(), 30000);
-        EXPECT_TRUE(readingOf(run).ended);
-        EXPECT_NEAR(streamSeconds(out, "a:0"), 5.0, 0.15);
-        if (c.picture) {
-            // A still picture for the whole song, not one frame.
-            EXPECT_NEAR(streamSeconds(out, "v:0"), 5.0, 0.25);
-            const auto facts = probeFile(out);
-            EXPECT_EQ(facts.value("video.width").toInt() % 2, 0);
-        } else {
-            EXPECT_EQ(streamSeconds(out, "v:0"), 0.0);
-        }
-    }
-
-    // A trim of the song: the picture lasts as long as the part kept.
-    const QString trimmed = path("cover_trim.mp4");
-    const EncworkRun run = runEncwork(QStringList{"-ss", "2", "-t", "2", "-i", song(), "-y", "-s", "320x240"}
-                                      + x264 + aac + QStringList{trimmed});
-    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-    EXPECT_NEAR(streamSeconds(trimmed, "a:0"), 2.0, 0.15);
-    EXPECT_NEAR(streamSeconds(trimmed, "v:0"), 2.0, 0.15);
 }
+
+// Each conversion is a case of its own, so the runner can run them side by side.
+class EncworkCovers : public EncworkVerdicts, public ::testing::WithParamInterface<CoverCase>
+{};
+
+TEST_P(EncworkCovers, ASongWithACoverConvertsWithItsWholeSound)
+{
+    const CoverCase& c = GetParam();
+    const QString input = song(c.codec, c.size, c.container);
+    ASSERT_FALSE(HasFailure()) << "the song could not be made";
+    const QString out = path(QString("cover_%1.%2").arg(c.name, c.extension));
+    const EncworkRun run = runEncwork(c.trim + QStringList{"-i", input, "-y"} + c.options + QStringList{out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_TRUE(readingOf(run).ended);
+    EXPECT_NEAR(streamSeconds(out, "a:0"), c.seconds, 0.15);
+    if (c.picture) {
+        // A still picture for the whole song, not one frame.
+        EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, c.pictureSlack);
+        EXPECT_EQ(probeFile(out).value("video.width").toInt() % 2, 0);
+    } else {
+        EXPECT_EQ(streamSeconds(out, "v:0"), 0.0);
+    }
+}
+
+// Numbered cases printed by name: the test runner then lists each by its name.
+INSTANTIATE_TEST_SUITE_P(Formats, EncworkCovers, ::testing::ValuesIn(coverCases()));
 
 // A job is judged by what its source carries within the part the job converts, not by what
 // the source declares.
