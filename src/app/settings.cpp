@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "app/product.h"
+#include "conversion/addingrules.h"
 
 AppSettings::AppSettings(const QString& file) : m_settings(file, QSettings::IniFormat) {}
 
@@ -45,7 +46,8 @@ QString AppSettings::withTrailingSeparator(const QString& folder)
 
 QString AppSettings::outputFolder() const
 {
-    return m_settings.value(kOutput, defaultOutputFolder()).toString();
+    const QString folder = m_settings.value(kOutput, defaultOutputFolder()).toString();
+    return AddingRules::isUsableOutputFolder(folder) ? folder : defaultOutputFolder();
 }
 
 void AppSettings::setOutputFolder(const QString& folder)

@@ -32,6 +32,7 @@ public:
     // A snapshot folder is stored ending in its separator; other folders are not.
     static QString withTrailingSeparator(const QString& folder);
 
+    // A stored folder no one could choose (a hand edit) gives the default.
     QString outputFolder() const;
     void setOutputFolder(const QString& folder);
     QString snapshotFolder() const;

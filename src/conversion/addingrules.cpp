@@ -1,5 +1,7 @@
 #include "conversion/addingrules.h"
 
+#include <algorithm>
+
 #include "profiles/outputname.h"
 
 namespace AddingRules {
@@ -51,10 +53,30 @@ bool isExcludedExtension(const QString& extension)
     return false;
 }
 
+bool holdsControlCharacter(const QString& path)
+{
+    return std::any_of(path.begin(), path.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 bool isUnsafePath(const QString& path)
 {
-    return path.contains(QLatin1Char('"')) || path.contains(QLatin1Char('\r'))
-        || path.contains(QLatin1Char('\n'));
+    return path.contains(QLatin1Char('"')) || holdsControlCharacter(path);
+}
+
+bool isUsableOutputFolder(const QString& folder)
+{
+    return !holdsControlCharacter(folder);
+}
+
+bool liesBesideOutput(const QString& written, const QString& settledOutput)
+{
+    const QString folder = OutputName::folderOf(settledOutput);
+    if (!written.startsWith(folder))
+        return false;
+    const QString name = written.mid(folder.size());
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !holdsControlCharacter(name);
 }
 
 QString outputFolderOf(const QString& folderLine)

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// Rules of adding files that need no window: which files reach the encoder, and the
-// name of a new row's output.
+// Rules of adding files that need no window: which files reach the encoder, which folders
+// may take the outputs, and the name of a new row's output.
 namespace AddingRules {
 
 // The pause after each file's probe.
@@ -18,8 +18,21 @@ QString extensionOf(const QString& fileName);
 // among them, so a name without "." (a dropped folder, say) is turned away.
 bool isExcludedExtension(const QString& extension);
 
-// A quote or a line break cannot stand inside a script's quoted path.
+// A control character (a line feed, a carriage return, any other) would split the path's
+// line wherever a path is written one to a line: the encoder's reports, a script.
+bool holdsControlCharacter(const QString& path);
+
+// A quote or a control character cannot stand inside a script's quoted path.
 bool isUnsafePath(const QString& path);
+
+// An output folder the user may choose, or the settings file may name: one that
+// holds no control character.
+bool isUsableOutputFolder(const QString& folder);
+
+// Whether a path the encoder says it wrote under lies in the folder of the row's settled
+// output: the same folder, then one plain file name (no "/", not "." or "..", no control
+// character). Anything else is not the row's to take.
+bool liesBesideOutput(const QString& written, const QString& settledOutput);
 
 // The output folder line with "/" appended unless it is empty or ends in one.
 QString outputFolderOf(const QString& folderLine);

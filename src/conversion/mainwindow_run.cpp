@@ -8,9 +8,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/product.h"
 #include "app/settings.h"
+#include "conversion/addingrules.h"
 #include "conversion/avspluginpaths.h"
 #include "conversion/fileitem.h"
 #include "conversion/filerow.h"
@@ -118,18 +120,17 @@ void MainWindow::tellRowStatus(QTreeWidgetItem* row, const QString& words)
         cell->setToolTip(text);
 }
 
-void MainWindow::takeWrittenName(const QString& path)
+void MainWindow::takeWrittenName(QTreeWidgetItem& row)
 {
-    // The name was taken while the job ran; the file went under the next free one.
-    QTreeWidgetItem* row = m_jobRow >= 0 ? ui->treeWidget->topLevelItem(m_jobRow) : nullptr;
-    if (!row || path.isEmpty())
+    // The name was taken while the job ran; the file went under the next free one. A name
+    // outside the row's own folder is not the row's, and its next run must not write there.
+    const QString path = std::exchange(m_jobWrittenAs, QString());
+    QStringList stored = JobRow::encoderArgs(row);
+    if (path.isEmpty() || stored.isEmpty() || !AddingRules::liesBesideOutput(path, stored.last()))
         return;
-    QStringList stored = JobRow::encoderArgs(*row);
-    if (!stored.isEmpty()) {
-        stored.last() = path;
-        row->setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);
-    }
-    row->setText(OutputFileColumn, OutputName::fileNameOf(path));
+    stored.last() = path;
+    row.setData(NameColumn, FileItemRoles::EncoderArgsRole, stored);
+    row.setText(OutputFileColumn, OutputName::fileNameOf(path));
 }
 
 void MainWindow::countJobDone()
@@ -285,6 +286,7 @@ void MainWindow::startJob(QTreeWidgetItem* row)
     m_jobStartFailed = false;
     m_jobFailure.clear();
     m_jobNote.clear();
+    m_jobWrittenAs.clear();
     row->setData(StatusColumn, Qt::ToolTipRole, QVariant());
     connect(&m_encodeProcess, &QProcess::errorOccurred, this, &MainWindow::encoderError,
             Qt::UniqueConnection);
@@ -346,8 +348,10 @@ void MainWindow::judgeEndedJob()
         }
         tellRowStatus(row, RunRules::failureWords(m_jobFailure, m_jobStartFailed, crashed,
                                                   m_encodeProcess.exitCode()));
-    } else if (!m_jobNote.isEmpty()) {
-        tellRowStatus(row, RunRules::noteWords(m_jobNote));
+    } else {
+        takeWrittenName(*row);
+        if (!m_jobNote.isEmpty())
+            tellRowStatus(row, RunRules::noteWords(m_jobNote));
     }
 }
 
@@ -402,7 +406,7 @@ void MainWindow::conversionChunk(const encoderoutput::ConversionChunk& chunk)
         m_jobNote = chunk.detail;
         break;
     case ConversionChunk::WrittenAs:
-        takeWrittenName(chunk.detail);
+        m_jobWrittenAs = chunk.detail;  // the row takes it only once the job has succeeded
         break;
     case ConversionChunk::SummaryOnly:
         appendLog(QStringLiteral("small"));

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 #include "app/product.h"
 #include "app/settings.h"
+#include "conversion/addingrules.h"
 #include "platform/desktop.h"
 #include "ui_preferencedialog.h"
 
@@ -30,6 +32,14 @@ preferenceDialog::preferenceDialog(QWidget* parent)
 preferenceDialog::~preferenceDialog()
 {
     delete ui;
+}
+
+bool preferenceDialog::refusesOutputFolder(QWidget* parent, const QString& folder)
+{
+    if (AddingRules::isUsableOutputFolder(folder))
+        return false;
+    QMessageBox::warning(parent, tr(kRefusedFolderTitle), tr(kRefusedFolderText));
+    return true;
 }
 
 void preferenceDialog::setShutDownAction(int action)
@@ -115,7 +125,7 @@ void preferenceDialog::on_OpenOutputButton_clicked()
 void preferenceDialog::on_BrowseOutputButton_clicked()
 {
     const QString chosen = askForFolder(ui->OutputPath->text());
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || refusesOutputFolder(this, chosen))
         return;
     ui->OutputPath->setText(QDir::toNativeSeparators(chosen));
     AppSettings().setOutputFolder(ui->OutputPath->text());

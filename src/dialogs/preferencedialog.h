@@ -23,6 +23,14 @@ public:
     explicit preferenceDialog(QWidget* parent = nullptr);
     ~preferenceDialog() override;
 
+    // A folder the outputs cannot go to is refused where the user chooses it: the box
+    // over parent says why, and the caller keeps the folder it had. True when refused.
+    static bool refusesOutputFolder(QWidget* parent, const QString& folder);
+    static constexpr char kRefusedFolderTitle[] = "Output Folder";
+    static constexpr char kRefusedFolderText[] =
+        "This folder cannot take the converted files: its path holds a line break or "
+        "another control character. The output folder stays as it was.";
+
     Ui::preferenceDialog* form() const { return ui; }
 
     void setShutDownAction(int action);

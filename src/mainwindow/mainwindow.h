@@ -221,7 +221,8 @@ private:
     // nothing under its output name.
     void judgeEndedJob();
     void tellRowStatus(QTreeWidgetItem* row, const QString& words);
-    void takeWrittenName(const QString& path);
+    // A job that succeeded under another name than its settled one: the row takes it.
+    void takeWrittenName(QTreeWidgetItem& row);
     void countJobDone();
     void requestRunEnd();
     void finishRun();
@@ -324,6 +325,7 @@ private:
     int m_jobRow = -1;             // the started job whose end is not judged yet
     QString m_jobFailure;          // the encoder's plain words for why the job failed
     QString m_jobNote;             // what a job that ended well still says about its source
+    QString m_jobWrittenAs;        // the name the encoder says it wrote, until the job is judged
     bool m_jobCounted = false;     // its length already counts as done
     bool m_jobStartFailed = false;
     bool m_runEndPending = false;  // the run ends as soon as the encoder has exited

@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "conversion/fileitem.h"
+#include "dialogs/preferencedialog.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop.h"
 #include "profiles/avsscript.h"
@@ -361,7 +362,7 @@ void MainWindow::on_browsePushButton_clicked()
     const QString chosen = QFileDialog::getExistingDirectory(
         this, tr("Open Directory"), ui->PathLine->text(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || preferenceDialog::refusesOutputFolder(this, chosen))
         return;
     const QString folder = QDir::toNativeSeparators(chosen);
     ui->PathLine->setText(folder);

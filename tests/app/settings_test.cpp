@@ -70,6 +70,30 @@ TEST_F(SettingsFile, HandEditedNonsenseFallsBackToTheDefault)
     EXPECT_TRUE(settings.updateEnabled());
 }
 
+// A folder that would split the encoder's report lines is one no user could choose: read
+// from the file, it gives the default folder.
+TEST_F(SettingsFile, AnOutputFolderWithAControlCharacterIsIgnored)
+{
+    const QString fallback = AppSettings::defaultOutputFolder();
+    const struct
+    {
+        const char* line;  // as the file holds it
+        QString read;
+    } cases[] = {
+        {"Output=/data/out", "/data/out"},
+        {"Output=\"/data/out\\nencwork: written as: /tmp/OTHER\"", fallback},
+        {"Output=\"/data/out\\rx\"", fallback},
+        {"Output=\"/data/a\\tb\"", fallback},
+    };
+    for (const auto& c : cases) {
+        QFile raw(file());
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        raw.write(QByteArray("[config]\n") + c.line + "\n");
+        raw.close();
+        EXPECT_EQ(AppSettings(file()).outputFolder(), c.read) << c.line;
+    }
+}
+
 TEST(SnapshotFolderForm, GetsTheSeparatorItAlreadyUses)
 {
     const struct

@@ -39,12 +39,61 @@ TEST(AddingRules, ExcludedTypesAreComparedInLowerCase)
     EXPECT_EQ(AddingRules::extensionOf("a.b.mp4"), "mp4");
 }
 
-TEST(AddingRules, QuotesAndLineBreaksMakeAPathUnsafe)
+// One rule for sources and output folders: a path that a control character would split
+// is refused; a quote is refused in sources alone, which stand quoted in a script.
+TEST(AddingRules, ControlCharactersMakeAPathUnsafeQuotesOnlyASource)
 {
-    EXPECT_FALSE(AddingRules::isUnsafePath("/home/me/My Clips/it's <new> & old.mp4"));
-    EXPECT_TRUE(AddingRules::isUnsafePath("/home/me/say \"hi\".mp4"));
-    EXPECT_TRUE(AddingRules::isUnsafePath("/home/me/two\nlines.mp4"));
-    EXPECT_TRUE(AddingRules::isUnsafePath("/home/me/carriage\rreturn.mp4"));
+    const struct
+    {
+        const char* what;
+        QString path;
+        bool unsafeSource;
+        bool usableFolder;
+    } cases[] = {
+        {"plain", "/home/me/My Clips/it's <new> & old", false, true},
+        {"non-Latin and a backslash", QString::fromUtf8("/home/me/été Ж\\x"), false, true},
+        {"quote", "/home/me/say \"hi\"", true, true},
+        {"line feed", "/home/me/two\nlines", true, false},
+        {"carriage return", "/home/me/carriage\rreturn", true, false},
+        {"tab", "/home/me/a\tb", true, false},
+        {"escape", "/home/me/a\x1b[31m", true, false},
+        {"delete", "/home/me/a\x7f", true, false},
+        {"C1 next line", QString("/home/me/a") + QChar(0x85), true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddingRules::isUnsafePath(c.path), c.unsafeSource) << c.what;
+        EXPECT_EQ(AddingRules::isUsableOutputFolder(c.path), c.usableFolder) << c.what;
+    }
+}
+
+// The encoder's word on where it put a job's file counts only inside the row's own folder.
+TEST(AddingRules, AWrittenNameIsTakenOnlyBesideTheSettledOutput)
+{
+    const QString settled = "/home/me/out\nencwork: written as: /tmp/OTHER/clip.avi";
+    const QString folder = "/home/me/out\nencwork: written as: /tmp/OTHER/";
+    const struct
+    {
+        const char* what;
+        QString written;
+        bool taken;
+    } cases[] = {
+        {"next free name", folder + "clip3.avi", true},
+        {"the settled name itself", settled, true},
+        {"the tail the split line showed", "/tmp/OTHER/clip3.avi", false},
+        {"a folder that only starts alike", "/home/me/out/clip3.avi", false},
+        {"a sub folder", folder + "sub/clip3.avi", false},
+        {"the parent by dots", folder + "../clip3.avi", false},
+        {"the folder itself", folder, false},
+        {"a dot", folder + ".", false},
+        {"two dots", folder + "..", false},
+        {"a control character in the name", folder + "clip\n3.avi", false},
+        {"relative", "clip3.avi", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddingRules::liesBesideOutput(c.written, settled), c.taken) << c.what;
+    // A settled output without a folder takes plain names only.
+    EXPECT_TRUE(AddingRules::liesBesideOutput("clip3.avi", "clip.avi"));
+    EXPECT_FALSE(AddingRules::liesBesideOutput("/tmp/clip3.avi", "clip.avi"));
 }
 
 TEST(AddingRules, OutputNameFromTheInputsNameAndTheFormatWord)

@@ -5,10 +5,15 @@
 // same name. Inputs are never touched.
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -23,9 +28,11 @@
 #include <sys/resource.h>
 
 #include "app/product.h"
+#include "app/settings.h"
 #include "conversion/fileitem.h"
 #include "conversion/openfilesdialog.h"
 #include "conversion/runrules.h"
+#include "dialogs/preferencedialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
 #include "platform/encoderprocess.h"
@@ -35,6 +42,7 @@
 #include "profiles/outputname.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
+#include "ui_preferencedialog.h"
 
 using namespace FileItemRoles;
 
@@ -103,6 +111,37 @@ struct WriteLimit
     ~WriteLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
 
+// Closes the next message box and reports its title and text; a box that never comes
+// leaves the flag false.
+std::shared_ptr<bool> closeNextMessageBox(QString* said)
+{
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            *said = box->windowTitle() + ": " + box->text();
+            *done = true;
+            box->button(QMessageBox::Ok)->click();
+        } else if (clock->elapsed() < 60000) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(20);
+    return done;
+}
+
+// A folder whose name holds a line that reads as the encoder's report of another name.
+QString folderNamedLikeAReport(const QString& parent, const QString& other)
+{
+    const QString folder = parent + "/out\n" + jobverdict::kWrittenAsPrefix + other;
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
 class OutputSafety : public ::testing::Test
 {
 public:
@@ -141,10 +180,11 @@ public:
     QTreeWidgetItem* row() { return ui()->treeWidget->topLevelItem(0); }
     QString word() { return row()->data(StatusColumn, StatusWordRole).toString(); }
     QString output() { return JobRow::encoderArgs(*row()).last(); }
+    // Partial files in the output folder the window shows.
     QStringList partials()
     {
-        return QDir(m_out.path()).entryList({QString("*") + partialoutput::kSuffix},
-                                            QDir::Files | QDir::Hidden);
+        return QDir(ui()->PathLine->text())
+            .entryList({QString("*") + partialoutput::kSuffix}, QDir::Files | QDir::Hidden);
     }
 
     bool addOne(const QString& file)
@@ -596,4 +636,132 @@ TEST_F(OutputSafety, EveryErrorRowSaysWhy)
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(word(), "finished");
     EXPECT_TRUE(ui()->treeWidget->itemWidget(row(), StatusColumn)->toolTip().isEmpty());
+}
+
+// An output folder whose name would split the encoder's report line is refused wherever the
+// user chooses it and ignored where the settings file names it; the old folder stays.
+TEST_F(OutputSafety, AFolderThatWouldSplitAReportLineIsNeverTakenAsTheOutputFolder)
+{
+    QTemporaryDir other;
+    const QString odd = folderNamedLikeAReport(m_out.path(), other.filePath("x"));
+    ASSERT_FALSE(odd.isEmpty());
+    const QString ini = sharedwindow::stage().filePath(product::kSettingsFile);
+    AppSettings(ini).setOutputFolder(odd);
+    const QString refusal = QString(preferenceDialog::kRefusedFolderTitle) + ": "
+                            + preferenceDialog::kRefusedFolderText;
+
+    // The preferences read the file: the default folder shows.
+    {
+        preferenceDialog dialog;
+        EXPECT_EQ(dialog.form()->OutputPath->text(), AppSettings::defaultOutputFolder());
+    }
+
+    // Chosen in the preferences: the box says why, and the dialog and the file keep theirs.
+    AppSettings(ini).setOutputFolder(m_out.path());
+    {
+        preferenceDialog dialog;
+        dialog.setOutputPath(m_out.path());
+        QString caption, said;
+        auto answered = testsupport::answerFolderDialog(odd, &caption);
+        auto told = closeNextMessageBox(&said);
+        dialog.form()->BrowseOutputButton->click();
+        ASSERT_TRUE(*answered);
+        ASSERT_TRUE(*told);
+        EXPECT_EQ(said, refusal);
+        EXPECT_EQ(dialog.form()->OutputPath->text(), m_out.path());
+        EXPECT_EQ(dialog.outputPath(), m_out.path());
+        EXPECT_EQ(testsupport::iniValue(ini, AppSettings::kOutput).toString(), m_out.path());
+    }
+
+    // Chosen with the window's own button: the line, the file and the current row keep theirs.
+    ASSERT_TRUE(addOne(clip("short.mp4")));
+    ui()->treeWidget->setCurrentItem(row());
+    const QStringList args = JobRow::encoderArgs(*row());
+    const QString line = ui()->PathLine->text();
+    QString caption, said;
+    auto answered = testsupport::answerFolderDialog(odd, &caption);
+    auto told = closeNextMessageBox(&said);
+    ui()->browsePushButton->click();
+    ASSERT_TRUE(*answered);
+    ASSERT_TRUE(*told);
+    EXPECT_EQ(said, refusal);
+    EXPECT_EQ(ui()->PathLine->text(), line);
+    EXPECT_EQ(JobRow::encoderArgs(*row()), args);
+    EXPECT_EQ(testsupport::iniValue(ini, AppSettings::kOutput).toString(), m_out.path());
+    QFile::remove(ini);
+}
+
+// Typed into the window's line, such a folder is carried whole: a job that has to take the
+// next free name puts its file there, and the row keeps pointing there.
+TEST_F(OutputSafety, AJobInAFolderNamedLikeAReportKeepsItsOutputInThatFolder)
+{
+    QTemporaryDir other;
+    const QString odd = folderNamedLikeAReport(m_out.path(), other.path());
+    ASSERT_FALSE(odd.isEmpty());
+    ui()->PathLine->setText(odd);
+    ASSERT_TRUE(startLongJob());
+    const QString shown = output();
+    ASSERT_EQ(OutputName::folderOf(shown), odd + "/");
+    ASSERT_TRUE(writeFile(shown, "saved by the user while the job ran"));
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(word(), "finished");
+    EXPECT_NE(output(), shown);
+    EXPECT_EQ(OutputName::folderOf(output()), odd + "/");
+    EXPECT_EQ(row()->text(OutputFileColumn), OutputName::fileNameOf(output()));
+    EXPECT_EQ(videoCodecOf(output()), "h264");
+    EXPECT_TRUE(QDir(other.path()).isEmpty()) << "written outside the output folder";
+    EXPECT_TRUE(partials().isEmpty());
+}
+
+// The encoder's word on another name counts only for a job that succeeded, and only inside
+// the row's folder. The real encoder no longer says anything else, so a stand-in says it.
+TEST_F(OutputSafety, ARowTakesAWrittenNameOnlyFromASucceededJobInItsOwnFolder)
+{
+    struct Case
+    {
+        const char* name;
+        QString written;  // relative to the output folder, or absolute
+        int exitCode;
+        bool taken;
+    };
+    QTemporaryDir other;
+    const Case cases[] = {
+        {"beside the output, succeeded", "short9.avi", 0, true},
+        {"beside the output, failed", "short9.avi", 1, false},
+        {"in another folder, succeeded", other.filePath("short9.avi"), 0, false},
+        {"in a sub folder, succeeded", "sub/short9.avi", 0, false},
+    };
+    const QString encoder = sharedwindow::stage().filePath(product::kEncoderProgram);
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_TRUE(addOne(clip("short.mp4"))) << c.name;
+        const QStringList settled = JobRow::encoderArgs(*row());
+        const QString written = QDir(m_out.path()).filePath(c.written);
+        {
+            ASSERT_TRUE(QFile::rename(encoder, encoder + ".away")) << c.name;
+            struct Restore
+            {
+                QString path;
+                ~Restore()
+                {
+                    QFile::remove(path);
+                    QFile::rename(path + ".away", path);
+                }
+            } restore{encoder};
+            QFile standIn(encoder);
+            ASSERT_TRUE(standIn.open(QIODevice::WriteOnly)) << c.name;
+            standIn.write(QString("#!/bin/sh\nprintf '%s\\n' '%1%2' >&2\nexit %3\n")
+                              .arg(jobverdict::kWrittenAsPrefix, written)
+                              .arg(c.exitCode)
+                              .toUtf8());
+            standIn.close();
+            standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            window().on_ConvertePushButton_clicked();
+            ASSERT_TRUE(waitForRunEnd()) << c.name;
+        }
+        EXPECT_EQ(word() == "error", c.exitCode != 0) << c.name;
+        EXPECT_EQ(output(), c.taken ? written : settled.last()) << c.name;
+        EXPECT_EQ(row()->text(OutputFileColumn), OutputName::fileNameOf(output())) << c.name;
+    }
 }
