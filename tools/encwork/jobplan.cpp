@@ -1,6 +1,7 @@
 #include "jobplan.h"
 
 #include "avsscript.h"
+#include "trimcheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -164,25 +165,6 @@ std::string exactRate(const std::string& rate)
         {"59.94", "60000/1001"}};
     const auto it = ntsc.find(rate);
     return it == ntsc.end() ? rate : it->second;
-}
-
-// Seconds, or hours:minutes:seconds.
-bool isTime(const std::string& text)
-{
-    return allOf(text, "0123456789.:") && text.front() != ':' && text.back() != ':';
-}
-
-double timeSeconds(const std::string& text)
-{
-    double total = 0.0;
-    size_t from = 0;
-    while (true) {
-        const auto colon = text.find(':', from);
-        total = total * 60.0 + std::atof(text.substr(from, colon - from).c_str());
-        if (colon == std::string::npos)
-            return total;
-        from = colon + 1;
-    }
 }
 
 std::string number(double value)
@@ -439,10 +421,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
 
     TimeWindow window = isScript ? script.window : TimeWindow{};
     TimeWindow trim;
-    if (isTime(c.value("-ss")))
-        trim.start = timeSeconds(c.value("-ss"));
-    if (isTime(c.value("-t")) && timeSeconds(c.value("-t")) > 0.0)
-        trim.length = timeSeconds(c.value("-t"));
+    if (!readTrim(c.values, trim, plan.error))
+        return plan;
     window.narrow(trim);
 
     const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
