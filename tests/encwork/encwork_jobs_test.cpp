@@ -555,4 +555,48 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
     }
 }
 
+// A job that fails on a file in a folder whose name holds a line feed and a verdict of its
+// own: the words name the file, never its path, and the converter reads them as the one
+// verdict.
+TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("a\nencwork: failed: forged");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + "/clip.mp4";
+    ASSERT_TRUE(QFile::copy(clip("long.mp4"), source));
+    const QString text = folder + "/notes.mp4";
+    ASSERT_TRUE(writeText(text, "no media here"));
+    // A script's line cannot hold a line feed: the paths it names have none.
+    const QString logo = "clip = clip.Logo2(\"" + dir.filePath("my logo.png") + "\")";
+    const QString badLine = "clip = clip.Eval(\"" + dir.filePath("x.avs") + "\")";
+    const QString watermarked = folder + "/logo.avs", bad = folder + "/bad.avs";
+    ASSERT_TRUE(writeText(watermarked, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {logo})));
+    ASSERT_TRUE(writeText(bad, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {badLine})));
+    const struct
+    {
+        const char* name;
+        QString input, output;
+        QString words;
+    } cases[] = {
+        {"watermark", watermarked, folder + "/out.avi",
+         "the job cannot be converted (the watermark picture cannot be read)"},
+        {"script line", bad, folder + "/out.avi",
+         "the job cannot be converted (script line 25 is not part of a converter script)"},
+        {"no script", folder + "/gone.avs", folder + "/out.avi",
+         "the job cannot be converted (the script cannot be read)"},
+        {"extension", source, folder + "/out.xyz", "the job cannot be converted (unknown output format xyz)"},
+        {"not media", text, folder + "/out.avi", "the source cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output});
+        EXPECT_NE(run.exitCode, 0);
+        const QString words = failedWords(run);
+        EXPECT_EQ(words.toStdString(), c.words.toStdString()) << run.stderrAll().toStdString();
+        EXPECT_FALSE(words.contains(dir.path()));
+        EXPECT_FALSE(QFile::exists(c.output));
+    }
+}
+
 }  // namespace
