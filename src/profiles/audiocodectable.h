@@ -28,8 +28,8 @@ inline constexpr AudioCodec kAudioCodecs[] = {
     {"adpcm_ima_wav", "adpcm_ima_wav", {"adpcm_ima_wav"}},
     {"wmav1", "wmav1", {"Windows Media Audio V7"}},
     {"wmav2", "wmav2", {"Windows Media Audio V8"}},
-    {"flac", "flac", {"flac"}},
     {"libopencore_amrnb", "", {"libamr_nb", "AMR", "amr"}},
+    {"flac", "flac", {"flac"}},
 };
 
 }  // namespace audiocodectable

@@ -27,8 +27,7 @@ bool mentionsAny(const std::string& text, std::initializer_list<const char*> wor
 constexpr char kSourceName[] = "the source";
 constexpr char kOutputName[] = "the output file";
 
-// Could stand in a path next to the one found there, so that a match inside a longer name
-// is no match.
+// A character that may go on a name: a match with one beside it lies inside a longer name.
 bool isPathCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' || c == '~';
