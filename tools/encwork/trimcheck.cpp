@@ -103,7 +103,7 @@ std::string spanPastEnd(const JobPlan& plan, const std::function<std::string(con
             continue;
         const double seconds = isRegularFile(input.path) ? lengthOf(lister(lengthArgs(input.path))) : -1.0;
         if (seconds < 0.0)
-            return {};  // ffmpeg's own run is the only judge then
+            return {};  // one that may last longer: the job runs as asked
         longest = std::max(longest, seconds);
     }
     return longest >= 0.0 && plan.spanStart >= longest ? kPastEnd : std::string();
