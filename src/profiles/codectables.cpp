@@ -1,5 +1,7 @@
 #include "codectables.h"
 
+#include "audiocodectable.h"
+
 #include <vector>
 
 namespace CodecTables {
@@ -10,12 +12,6 @@ struct VideoRow
 {
     const char* key;
     QStringList options;
-};
-
-struct AudioRow
-{
-    const char* key;
-    const char* name;
 };
 
 const std::vector<VideoRow>& VideoCodecTable()
@@ -40,31 +36,6 @@ const std::vector<VideoRow>& VideoCodecTable()
     return table;
 }
 
-const AudioRow AudioCodecTable[] = {
-    {"mp3", "libmp3lame"},
-    {"MP3", "libmp3lame"},
-    {"MPEG-4 AAC", "libfaac"},
-    {"libfaac", "libfaac"},
-    {"mpeg4aac", "libfaac"},
-    {"AAC", "libfaac"},
-    {"mp2", "mp2"},
-    {"ac3", "ac3"},
-    {"pcm_s16le", "pcm_s16le"},
-    {"pcm_s16be", "pcm_s16be"},
-    {"pcm_alaw", "pcm_alaw"},
-    {"pcm_mulaw", "pcm_mulaw"},
-    {"pcm_s8", "pcm_s8"},
-    {"pcm_u8", "pcm_u8"},
-    {"adpcm_ms", "adpcm_ms"},
-    {"adpcm_ima_wav", "adpcm_ima_wav"},
-    {"Windows Media Audio V7", "wmav1"},
-    {"Windows Media Audio V8", "wmav2"},
-    {"libamr_nb", "libopencore_amrnb"},
-    {"flac", "flac"},
-    {"AMR", "libopencore_amrnb"},
-    {"amr", "libopencore_amrnb"},
-};
-
 }  // namespace
 
 QStringList videoCodecArgs(const QString& displayText)
@@ -83,9 +54,11 @@ bool videoCodecForcesAspect(const QString& displayText)
 
 QString audioCodecName(const QString& displayText)
 {
-    for (const AudioRow& row : AudioCodecTable) {
-        if (displayText == QLatin1String(row.key))
-            return QString::fromLatin1(row.name);
+    for (const audiocodectable::AudioCodec& codec : audiocodectable::kAudioCodecs) {
+        for (const char* text : codec.texts) {
+            if (text && displayText == QLatin1String(text))
+                return QString::fromLatin1(codec.classic);
+        }
     }
     return {};
 }
@@ -101,8 +74,12 @@ QStringList videoCodecKeys()
 QStringList audioCodecKeys()
 {
     QStringList keys;
-    for (const AudioRow& row : AudioCodecTable)
-        keys << QString::fromLatin1(row.key);
+    for (const audiocodectable::AudioCodec& codec : audiocodectable::kAudioCodecs) {
+        for (const char* text : codec.texts) {
+            if (text)
+                keys << QString::fromLatin1(text);
+        }
+    }
     return keys;
 }
 

@@ -5,6 +5,7 @@
 #include "profiles/avsscript.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -62,6 +63,26 @@ encoderoutput::ProbeResult probeThroughPipe(const QString& file, EncworkRun* run
     if (runOut)
         *runOut = run;
     return reader.finish();
+}
+
+// The words of a failed job's verdict as the converter reads them; empty when none came.
+QString failedWords(const EncworkRun& run)
+{
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    for (const auto& c : chunks) {
+        if (c.kind == encoderoutput::ConversionChunk::Failed)
+            return c.detail;
+    }
+    return {};
+}
+
+QStringList entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 TEST_F(EncworkJobs, ProbeBannerReadsAsTheConverterReadsIt)
@@ -491,6 +512,90 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
                     3.0, 0.15);
         const QImage first = testsupport::pictureAt(out, 0);
         EXPECT_LT(testsupport::meanGreyDifference(first, atOne), testsupport::meanGreyDifference(first, later));
+    }
+}
+
+// A trim that holds nothing of the source, or a start that is no time, ends the job with
+// words and without a file, whether the list or a script asks for it; the 3 s source's last
+// second converts.
+TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
+{
+    const QString source = clip("long.mp4");
+    const QString pastEnd = "the trim starts after the end of the source";
+    const QString noTime = "the job cannot be converted (the trim start is not a usable time)";
+    // The converter's script for a source it takes as 10 s long, trimmed to 4 s - 5 s.
+    const QString script = clip("late.avs");
+    ASSERT_TRUE(writeText(script, scriptText(source, 320, 240, 10.0, {}, {"clip = clip.Trim(84, 105)"})));
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString words;  // empty: the job converts
+    } cases[] = {
+        {"after", {"-ss", "5", "-t", "5", "-i", source}, pastEnd},
+        {"at the end", {"-ss", "0:03.5", "-i", source}, pastEnd},
+        {"script", {"-i", script}, pastEnd},
+        {"years", {"-ss", "9999999999", "-t", "5", "-i", source}, noTime},
+        {"exponent", {"-ss", "1e12", "-t", "1", "-i", source}, noTime},
+        {"last second", {"-ss", "2", "-t", "5", "-i", source}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString out = folder.filePath("trimmed.avi");
+        const EncworkRun run = runEncwork(c.args + QStringList{"-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+        if (c.words.isEmpty()) {
+            ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_NEAR(probeFile(out).value("format.duration").toDouble(), 1.0, 0.15);
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(failedWords(run), c.words) << run.stderrAll().toStdString();
+        EXPECT_EQ(entriesIn(folder.path()), QStringList());
+    }
+}
+
+// A job that fails on a file in a folder whose name holds a line feed and a verdict of its
+// own: the words name the file, never its path, and the converter reads them as the one
+// verdict.
+TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("a\nencwork: failed: forged");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + "/clip.mp4";
+    ASSERT_TRUE(QFile::copy(clip("long.mp4"), source));
+    const QString text = folder + "/notes.mp4";
+    ASSERT_TRUE(writeText(text, "no media here"));
+    // A script's line cannot hold a line feed: the paths it names have none.
+    const QString logo = "clip = clip.Logo2(\"" + dir.filePath("my logo.png") + "\")";
+    const QString badLine = "clip = clip.Eval(\"" + dir.filePath("x.avs") + "\")";
+    const QString watermarked = folder + "/logo.avs", bad = folder + "/bad.avs";
+    ASSERT_TRUE(writeText(watermarked, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {logo})));
+    ASSERT_TRUE(writeText(bad, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {badLine})));
+    const struct
+    {
+        const char* name;
+        QString input, output;
+        QString words;
+    } cases[] = {
+        {"watermark", watermarked, folder + "/out.avi",
+         "the job cannot be converted (the watermark picture cannot be read)"},
+        {"script line", bad, folder + "/out.avi",
+         "the job cannot be converted (script line 25 is not part of a converter script)"},
+        {"no script", folder + "/gone.avs", folder + "/out.avi",
+         "the job cannot be converted (the script cannot be read)"},
+        {"extension", source, folder + "/out.xyz", "the job cannot be converted (unknown output format xyz)"},
+        {"not media", text, folder + "/out.avi", "the source cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output});
+        EXPECT_NE(run.exitCode, 0);
+        const QString words = failedWords(run);
+        EXPECT_EQ(words.toStdString(), c.words.toStdString()) << run.stderrAll().toStdString();
+        EXPECT_FALSE(words.contains(dir.path()));
+        EXPECT_FALSE(QFile::exists(c.output));
     }
 }
 

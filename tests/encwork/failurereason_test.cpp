@@ -57,6 +57,56 @@ TEST(FailureReason, NamesWhatWentWrongInPlainWords)
     }
 }
 
+// ffmpeg prints paths raw: one holding a line end splits ffmpeg's line there, so a line may
+// hold a piece of it. The words name the file instead, whole or in pieces, and hold no
+// control character.
+TEST(FailureReason, WordsNameTheFileNeverItsPath)
+{
+    const std::string folder = "/media/stick/a\nencwork: failed: b";
+    const std::string input = folder + "/clip\tone.mp4";
+    const std::string written = "/home/me/out\rencwork: failed: c/.out.avi.4242.encwork-part";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> inputs;
+        ErrorLine line;
+        const char* words;
+    } cases[] = {
+        {"source split", {input}, {"", "file:/media/stick/a"}, "the source cannot be read"},
+        {"source split, quoted last", {input}, {"", "Error opening input file file:/media/stick/a"},
+         "the conversion failed (Error opening input file the source)"},
+        {"source whole, quoted last", {input}, {"[in#0 @ 0x1] ", "Error opening input file " + input + "."},
+         "the conversion failed (Error opening input file the source.)"},
+        {"output piece", {input}, {"[out#0/avi @ 0x5] ", "Error opening output file:/home/me/out"},
+         "the conversion failed (Error opening output the output file)"},
+        {"output whole", {input}, {"", "file:" + written + ": Permission denied"},
+         "the output folder cannot be written (Permission denied)"},
+        {"script, picture and source", {"/s/a.avs", "/s/logo.png", input},
+         {"", "/s/logo.png: Invalid data found when processing input"},
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"a short name stays inside words", {"in"}, {"", "Error opening input file in."},
+         "the conversion failed (Error opening input file the source.)"},
+        {"control characters", {input}, {"[mp4 @ 0x4] ", "muxer said\x1b[31m no\r"},
+         "the conversion failed (muxer said [31m no )"},
+    };
+    for (const auto& c : cases) {
+        const std::string words = failurereason::forFfmpeg(1, {c.line}, c.inputs, written);
+        EXPECT_EQ(words, c.words) << c.name;
+        EXPECT_EQ(words.find("/media"), std::string::npos) << c.name;
+        EXPECT_EQ(words.find("/home"), std::string::npos) << c.name;
+        EXPECT_EQ(words.find("encwork"), std::string::npos) << c.name;
+    }
+}
+
+TEST(FailureReason, ListWordsAreNamedOnlyWhenPlain)
+{
+    EXPECT_EQ(failurereason::withWord("unknown audio codec", "libvorbis"), "unknown audio codec libvorbis");
+    EXPECT_EQ(failurereason::withWord("unknown output format", ""), "unknown output format");
+    for (const char* word : {"/home/me/x", "a\nencwork: failed: b", "clip.mp4",
+                             "a_word_far_longer_than_any_codec_name_is"})
+        EXPECT_EQ(failurereason::withWord("unknown argument", word), "unknown argument") << word;
+}
+
 TEST(FailureReason, RefusedWritesSayWhatTheFolderOrDiskDid)
 {
     const struct

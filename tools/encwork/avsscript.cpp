@@ -112,7 +112,8 @@ bool parseScript(const std::string& text, ScriptPlan& plan, std::string& error)
             }
         }
         if (!hit || (returned && hit->kind != Line::Blank)) {
-            error = "line " + std::to_string(number) + " is not part of a converter script: " + line;
+            // The line itself stays out of the words: it may hold a path.
+            error = "script line " + std::to_string(number) + " is not part of a converter script";
             return false;
         }
         switch (hit->kind) {
@@ -153,7 +154,7 @@ bool parseScript(const std::string& text, ScriptPlan& plan, std::string& error)
             break;
         case Line::Trim: {
             if (plan.frameRate <= 0) {
-                error = "line " + std::to_string(number) + ": Trim before OutputFrameRate";
+                error = "script line " + std::to_string(number) + " trims before the frame rate is set";
                 return false;
             }
             const int first = std::max(0, toInt(m[1]));
@@ -189,7 +190,7 @@ bool readScriptFile(const std::string& path, ScriptPlan& plan, std::string& erro
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = "cannot open the script " + path;
+        error = "the script cannot be read";
         return false;
     }
     std::ostringstream text;

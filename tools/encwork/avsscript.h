@@ -33,8 +33,8 @@ struct ScriptPlan
     TimeWindow window;         // composed Trim calls
 };
 
-// Reads the script text. Returns false with a message naming the first line
-// that is not part of the layouts the converter writes.
+// Reads the script text. Returns false with words naming the first line (by its number: a
+// line may hold a path) that is not part of the layouts the converter writes.
 bool parseScript(const std::string& text, ScriptPlan& plan, std::string& error);
 
 bool readScriptFile(const std::string& path, ScriptPlan& plan, std::string& error);

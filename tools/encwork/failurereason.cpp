@@ -1,5 +1,7 @@
 #include "failurereason.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -21,15 +23,103 @@ bool mentionsAny(const std::string& text, std::initializer_list<const char*> wor
     return false;
 }
 
-// What ffmpeg said about path in "file:PATH: reason" or "PATH: reason"; empty when the line
-// is about something else.
-std::string saidAbout(const std::string& body, const std::string& path)
+// What the words call the files ffmpeg names.
+constexpr char kSourceName[] = "the source";
+constexpr char kOutputName[] = "the output file";
+
+// A character that may go on a name: a match with one beside it lies inside a longer name.
+bool isPathCharacter(char c)
 {
-    for (const std::string& named : {"file:" + path + ": ", path + ": "}) {
-        if (!path.empty() && startsWith(body, named))
-            return body.substr(named.size());
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' || c == '~';
+}
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// ffmpeg's words with each path of the job replaced by the name of its file. ffmpeg prints
+// a path raw, so one that holds a line end splits its line: each piece between line ends
+// counts as the path too.
+class PathNames
+{
+public:
+    PathNames(const std::vector<std::string>& inputs, const std::string& written)
+    {
+        for (const std::string& input : inputs)
+            add(input, kSourceName);
+        add(written, kOutputName);
+        // The longest first: a path that begins another must not take its place.
+        std::stable_sort(m_forms.begin(), m_forms.end(),
+                         [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     }
-    return {};
+
+    // The text with every path replaced and every control character a space.
+    std::string scrub(const std::string& text) const
+    {
+        std::string out;
+        for (size_t at = 0; at < text.size();) {
+            const auto form = std::find_if(m_forms.begin(), m_forms.end(), [&](const auto& f) {
+                return matchesAt(text, at, f.first);
+            });
+            if (form != m_forms.end()) {
+                out += form->second;
+                at += form->first.size();
+            } else {
+                out += isControl(text[at]) ? ' ' : text[at];
+                ++at;
+            }
+        }
+        return out;
+    }
+
+private:
+    void add(const std::string& path, const char* name)
+    {
+        addForms(path, name);
+        if (path.find_first_of("\n\r") == std::string::npos)
+            return;
+        for (size_t from = 0; from <= path.size();) {
+            const size_t end = std::min(path.find_first_of("\n\r", from), path.size());
+            addForms(path.substr(from, end - from), name);
+            from = end + 1;
+        }
+    }
+
+    void addForms(const std::string& path, const char* name)
+    {
+        if (path.empty())
+            return;
+        m_forms.emplace_back("file:" + path, name);
+        m_forms.emplace_back(path, name);
+    }
+
+    static bool matchesAt(const std::string& text, size_t at, const std::string& form)
+    {
+        const size_t end = at + form.size();
+        return text.compare(at, form.size(), form) == 0 && (at == 0 || !isPathCharacter(text[at - 1]))
+            && (end == text.size() || !isPathCharacter(text[end]));
+    }
+
+    std::vector<std::pair<std::string, const char*>> m_forms;
+};
+
+// Whether a scrubbed line is about the file of this name, as "NAME: reason" or NAME alone,
+// and the reason.
+bool saidAbout(const std::string& body, const std::string& name, std::string& reason)
+{
+    if (body == name || startsWith(body, name + ": ")) {
+        reason = body.substr(std::min(body.size(), name.size() + 2));
+        return true;
+    }
+    return false;
+}
+
+// " (reason)", or nothing for no reason.
+std::string inParentheses(const std::string& reason)
+{
+    return reason.empty() ? std::string() : " (" + reason + ")";
 }
 
 bool isRefusedWrite(int error)
@@ -43,7 +133,22 @@ bool fromEncoder(const ErrorLine& line)
     return startsWith(line.context, "[") && line.context.find(" @ ") != std::string::npos;
 }
 
+constexpr size_t kLongestWord = 32;
+
+bool isPlainWord(const std::string& word)
+{
+    return !word.empty() && word.size() <= kLongestWord
+        && std::all_of(word.begin(), word.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+           });
+}
+
 }  // namespace
+
+std::string withWord(const std::string& words, const std::string& word)
+{
+    return isPlainWord(word) ? words + " " + word : words;
+}
 
 std::string forWriteError(int error)
 {
@@ -66,24 +171,26 @@ std::string forFfmpeg(int status, const std::vector<ErrorLine>& lines,
 {
     if (status < 0)
         return "the encoder was ended before the file was done";
-    for (const ErrorLine& line : lines) {
-        for (const std::string& input : inputs) {
-            const std::string said = saidAbout(line.body, input);
-            if (said.empty())
-                continue;
-            if (mentionsAny(said, {"Invalid data", "could not find codec parameters"}))
-                return "the source cannot be read as video or sound (" + said + ")";
-            return "the source cannot be read (" + said + ")";
+    // Only ever quoted without the paths in them.
+    const PathNames names(inputs, written);
+    std::vector<ErrorLine> said;
+    for (const ErrorLine& line : lines)
+        said.push_back({line.context, names.scrub(line.body)});
+    for (const ErrorLine& line : said) {
+        std::string reason;
+        if (saidAbout(line.body, kSourceName, reason)) {
+            if (mentionsAny(reason, {"Invalid data", "could not find codec parameters"}))
+                return "the source cannot be read as video or sound" + inParentheses(reason);
+            return "the source cannot be read" + inParentheses(reason);
         }
-        const std::string said = saidAbout(line.body, written);
-        if (!said.empty()) {
-            if (mentionsAny(said, {"Permission denied", "Read-only file system", "Operation not permitted"}))
-                return "the output folder cannot be written (" + said + ")";
-            return "the output file cannot be written (" + said + ")";
+        if (saidAbout(line.body, kOutputName, reason)) {
+            if (mentionsAny(reason, {"Permission denied", "Read-only file system", "Operation not permitted"}))
+                return "the output folder cannot be written" + inParentheses(reason);
+            return "the output file cannot be written" + inParentheses(reason);
         }
     }
     // An encoder that refuses its settings says why in its own words first.
-    for (const ErrorLine& line : lines) {
+    for (const ErrorLine& line : said) {
         if (!fromEncoder(line))
             continue;
         if (mentionsAny(line.body, {"resolution", "width", "height", "picture size", "dimensions"}))
@@ -92,14 +199,14 @@ std::string forFfmpeg(int status, const std::vector<ErrorLine>& lines,
                                     "time base"}))
             return "the codec refused the settings (" + line.body + ")";
     }
-    for (const ErrorLine& line : lines) {
+    for (const ErrorLine& line : said) {
         if (mentionsAny(line.body, {"Unknown encoder", "Automatic encoder selection failed"}))
             return "no encoder for this format is available here (" + line.body + ")";
         if (mentionsAny(line.body, {"Error while opening encoder", "Error initializing output stream"}))
             return "the codec refused the settings (" + line.body + ")";
     }
-    if (!lines.empty())
-        return "the conversion failed (" + lines.back().body + ")";
+    if (!said.empty())
+        return "the conversion failed (" + said.back().body + ")";
     return "the conversion failed (ffmpeg exit status " + std::to_string(status) + ")";
 }
 

@@ -17,6 +17,10 @@ struct ErrorLine
 // converter puts the file's name in front.
 namespace failurereason {
 
+// words, followed by the list's word (a codec's name, an option, an extension) when that word
+// is short and plain: a word of another shape may be a path or hold a control character.
+std::string withWord(const std::string& words, const std::string& word);
+
 // A write to the output's folder refused with this errno; EEXIST for an output that may
 // not be replaced.
 std::string forWriteError(int error);

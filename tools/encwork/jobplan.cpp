@@ -1,6 +1,9 @@
 #include "jobplan.h"
 
 #include "avsscript.h"
+#include "failurereason.h"
+#include "profiles/audiocodectable.h"
+#include "trimcheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,24 +41,12 @@ const std::vector<CodecChoice>& videoCodecs()
 
 const std::vector<CodecChoice>& audioCodecs()
 {
-    static const std::vector<CodecChoice> table = {
-        {"libmp3lame", "libmp3lame"},
-        {"libfaac", "aac"},
-        {"mp2", "mp2"},
-        {"ac3", "ac3"},
-        {"pcm_s16le", "pcm_s16le"},
-        {"pcm_s16be", "pcm_s16be"},
-        {"pcm_alaw", "pcm_alaw"},
-        {"pcm_mulaw", "pcm_mulaw"},
-        {"pcm_s8", "pcm_s8"},
-        {"pcm_u8", "pcm_u8"},
-        {"adpcm_ms", "adpcm_ms"},
-        {"adpcm_ima_wav", "adpcm_ima_wav"},
-        {"wmav1", "wmav1"},
-        {"wmav2", "wmav2"},
-        {"flac", "flac"},
-        {"libopencore_amrnb", ""},  // Debian's ffmpeg has no AMR-NB encoder
-    };
+    static const std::vector<CodecChoice> table = [] {
+        std::vector<CodecChoice> choices;
+        for (const audiocodectable::AudioCodec& codec : audiocodectable::kAudioCodecs)
+            choices.push_back({codec.classic, codec.encoder});
+        return choices;
+    }();
     return table;
 }
 
@@ -166,25 +157,6 @@ std::string exactRate(const std::string& rate)
     return it == ntsc.end() ? rate : it->second;
 }
 
-// Seconds, or hours:minutes:seconds.
-bool isTime(const std::string& text)
-{
-    return allOf(text, "0123456789.:") && text.front() != ':' && text.back() != ':';
-}
-
-double timeSeconds(const std::string& text)
-{
-    double total = 0.0;
-    size_t from = 0;
-    while (true) {
-        const auto colon = text.find(':', from);
-        total = total * 60.0 + std::atof(text.substr(from, colon - from).c_str());
-        if (colon == std::string::npos)
-            return total;
-        from = colon + 1;
-    }
-}
-
 std::string number(double value)
 {
     char buffer[64];
@@ -256,7 +228,7 @@ bool readClassic(const Args& args, Classic& out, std::string& error)
             }
             out.values[word] = args[++i];
         } else {
-            error = "unknown argument: " + word;
+            error = failurereason::withWord("unknown argument", word);
             return false;
         }
     }
@@ -385,7 +357,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     if (!c.noVideo && c.videoCodecGiven && !c.videoCodec.empty()) {
         videoEncoder = lookup(videoCodecs(), c.videoCodec, known);
         if (!known) {
-            plan.error = "unknown video codec " + c.videoCodec;
+            plan.error = failurereason::withWord("unknown video codec", c.videoCodec);
             return plan;
         }
     }
@@ -394,7 +366,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     if (!audioName.empty()) {
         audioEncoder = lookup(audioCodecs(), audioName, known);
         if (!known) {
-            plan.error = "unknown audio codec " + audioName;
+            plan.error = failurereason::withWord("unknown audio codec", audioName);
             return plan;
         }
         if (audioEncoder.empty()) {
@@ -406,7 +378,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     const std::string muxer = muxerFor(c.output, videoEncoder);
     if (muxer.empty()) {
         // The job writes under a temporary name, so ffmpeg cannot tell the format from it.
-        plan.error = "unknown output format: " + c.output;
+        plan.error = failurereason::withWord("unknown output format", extensionOf(c.output));
         return plan;
     }
     if (muxer == "amr") {
@@ -422,7 +394,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     if (isScript) {
         std::string why;
         if (!readScriptFile(input, script, why)) {
-            plan.error = "script " + input + ": " + why;
+            plan.error = why;
             return plan;
         }
         plan.reads.push_back(script.videoSource);
@@ -431,7 +403,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
         if (!script.logo.empty()) {
             plan.reads.push_back(script.logo);
             if (access(script.logo.c_str(), R_OK) != 0) {
-                plan.error = "watermark picture " + script.logo + " cannot be read";
+                plan.error = "the watermark picture cannot be read";
                 return plan;
             }
         }
@@ -439,10 +411,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
 
     TimeWindow window = isScript ? script.window : TimeWindow{};
     TimeWindow trim;
-    if (isTime(c.value("-ss")))
-        trim.start = timeSeconds(c.value("-ss"));
-    if (isTime(c.value("-t")) && timeSeconds(c.value("-t")) > 0.0)
-        trim.length = timeSeconds(c.value("-t"));
+    if (!readTrim(c.values, trim, plan.error))
+        return plan;
     window.narrow(trim);
 
     const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);

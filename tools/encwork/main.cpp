@@ -10,6 +10,7 @@
 #include "outputfile.h"
 #include "platform/jobverdict.h"
 #include "streamcheck.h"
+#include "trimcheck.h"
 
 #include <cerrno>
 #include <climits>
@@ -285,6 +286,9 @@ int runJob(const encwork::Args& classic)
             return failJob("the output file is the same file as the input; refusing to overwrite it",
                            "the output would replace the source");
     }
+    const std::string pastEnd = encwork::spanPastEnd(plan, listing);
+    if (!pastEnd.empty())
+        return failJob(pastEnd, pastEnd);
 
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;
