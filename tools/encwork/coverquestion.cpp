@@ -1,5 +1,6 @@
 #include "coverquestion.h"
 
+#include "containerlook.h"
 #include "jobplan.h"
 #include "libav.h"
 #include "probetext.h"
@@ -40,7 +41,7 @@ double libavCoverLength(const Libav& av, const std::string& path)
 
 double coverLength(const std::string& media, const Lister& lister)
 {
-    if (!isRegularFile(media))
+    if (!isRegularFile(media) || showsPictureOfItsOwn(media))
         return -1.0;
     if (const Libav* av = libav())
         return libavCoverLength(*av, media);

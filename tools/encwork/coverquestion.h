@@ -10,8 +10,10 @@ namespace encwork {
 // container): how long it lasts in seconds, 0 when unknown. Negative for any other media,
 // and for a pipe, which only the job may read.
 //
-// Read in this process where libav loads, as the check after the job loads it anyway; else
-// through ffprobe by lister.
+// Every job that keeps a picture asks, so the answer costs as little as it can: a file whose
+// own header shows a picture of its own is answered from that look alone. Else libav reads
+// the container's header (its streams' packets only where the header cannot tell), loaded
+// here once for the check after the job too; where it does not load, ffprobe through lister.
 double coverLength(const std::string& media, const Lister& lister);
 
 // ffprobe's arguments that tell whether media's only picture is a cover, and its length.
