@@ -99,6 +99,8 @@ TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
     ASSERT_TRUE(chapterFile.open(QIODevice::WriteOnly));
     chapterFile.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=one\n");
     chapterFile.close();
+    const QString coverImage = dir.filePath("cover.png");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1"}, coverImage));
     QFile text(dir.filePath("text.mp4"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not media\n");
@@ -123,9 +125,11 @@ TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
         {"chapters.mp4", picture + sine + QStringList{"-i", chapters, "-map", "0", "-map", "1", "-map_metadata", "2",
                                                      "-c:v", "mpeg4", "-c:a", "aac"},
          false, false},
-        {"video.mkv", video, false, false},
+        {"video.mkv", video, true, false},
         {"sound.ts", sine + QStringList{"-c:a", "mp2"}, false, false},
         {"song.mp3", cover + QStringList{"-c:a", "libmp3lame"}, false, true},
+        {"song.mkv", sine + QStringList{"-attach", coverImage, "-metadata:s:t", "mimetype=image/png", "-c:a", "aac"},
+         false, true},
         {"song.m4a", cover + QStringList{"-c:a", "aac"}, false, true},
         {"song.mp4", cover + QStringList{"-c:a", "aac"}, false, true},
         {"text.mp4", {}, false, false},

@@ -158,6 +158,94 @@ bool mp4ShowsPicture(int fd, uint64_t fileSize)
     return false;
 }
 
+// Matroska and WebM elements: an id and a size, each a variable-length number whose first
+// byte's leading zeros tell its length. The id keeps its length marker, the size does not;
+// a size of all ones is unknown.
+constexpr uint32_t kEbmlHeader = 0x1a45dfa3, kSegment = 0x18538067, kTracks = 0x1654ae6b,
+                   kTrackEntry = 0xae, kTrackType = 0x83, kCodecId = 0x86, kContentEncodings = 0x6d80,
+                   kCluster = 0x1f43b675;
+constexpr uint64_t kVideoTrack = 1;
+
+struct Element
+{
+    uint32_t id = 0;
+    size_t from = 0;  // its contents
+    size_t to = 0;    // the end of its contents; the end of the data read when unknown
+    bool sized = true;
+};
+
+bool vint(const std::vector<unsigned char>& data, size_t& at, size_t maxLength, bool keepMarker, uint64_t& value,
+          bool& allOnes)
+{
+    if (at >= data.size() || data[at] == 0)
+        return false;
+    size_t length = 1;
+    while (!(data[at] & (0x80 >> (length - 1))))
+        ++length;
+    if (length > maxLength || at + length > data.size())
+        return false;
+    value = keepMarker ? data[at] : data[at] & (0xff >> length);
+    allOnes = value == (0xffu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        value = value << 8 | data[at + i];
+        allOnes = allOnes && data[at + i] == 0xff;
+    }
+    at += length;
+    return true;
+}
+
+bool elementAt(const std::vector<unsigned char>& data, size_t at, size_t end, Element& element)
+{
+    uint64_t id = 0, size = 0;
+    bool unused = false, unknown = false;
+    if (!vint(data, at, 4, true, id, unused) || !vint(data, at, 8, false, size, unknown) || at > end)
+        return false;
+    element.id = uint32_t(id);
+    element.from = at;
+    element.sized = !unknown;
+    if (unknown)
+        element.to = end;
+    else if (size > end - at)
+        return false;
+    else
+        element.to = at + size_t(size);
+    return true;
+}
+
+// A track whose type is video, with a codec and no content encoding (which libav may refuse
+// and drop the track), is a picture. The tracks come before the first cluster.
+bool matroskaShowsPicture(const std::vector<unsigned char>& head)
+{
+    Element header, segment;
+    if (!elementAt(head, 0, head.size(), header) || header.id != kEbmlHeader || !header.sized
+        || !elementAt(head, header.to, head.size(), segment) || segment.id != kSegment)
+        return false;
+    Element child;
+    for (size_t at = segment.from; at < segment.to && elementAt(head, at, segment.to, child); at = child.to) {
+        if (child.id == kCluster || !child.sized)
+            return false;
+        if (child.id != kTracks)
+            continue;
+        Element entry;
+        for (size_t e = child.from; e < child.to && elementAt(head, e, child.to, entry); e = entry.to) {
+            if (entry.id != kTrackEntry || !entry.sized)
+                continue;
+            bool video = false, codec = false, encoded = false;
+            Element field;
+            for (size_t f = entry.from; f < entry.to && elementAt(head, f, entry.to, field); f = field.to) {
+                if (field.id == kTrackType && field.to - field.from == 1)
+                    video = head[field.from] == kVideoTrack;
+                codec = codec || field.id == kCodecId;
+                encoded = encoded || field.id == kContentEncodings;
+            }
+            if (video && codec && !encoded)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 // AVI: the stream headers ('strh') in the header list; 'vids' is a picture, 'iavs' DV with
 // its sound.
 bool aviShowsPicture(const std::vector<unsigned char>& head)
@@ -265,6 +353,8 @@ bool headShowsPicture(const std::vector<unsigned char>& head)
 {
     if (head.size() >= 12 && named(head.data(), "RIFF") && named(head.data() + 8, "AVI "))
         return aviShowsPicture(head);
+    if (head.size() >= 4 && be32(head.data()) == kEbmlHeader)
+        return matroskaShowsPicture(head);
     if (head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0xba)
         return programStreamShowsPicture(head);
     for (const PacketLayout& layout : kPacketLayouts) {
