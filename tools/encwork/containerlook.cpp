@@ -1,9 +1,9 @@
 #include "containerlook.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -252,8 +252,8 @@ bool aviShowsPicture(const std::vector<unsigned char>& head)
 {
     bool picture = false;
     // Chunks within [from, to): a four-byte id, a little-endian size, contents padded to an
-    // even length. Lists hold a type, then chunks.
-    auto walk = [&](auto& self, size_t from, size_t to) -> void {
+    // even length. Lists hold a type, then chunks: the header list holds a list per stream.
+    auto walk = [&](auto& self, size_t from, size_t to, const char* inner) -> void {
         for (size_t at = from; at + 8 <= to && !picture;) {
             const unsigned char* chunk = head.data() + at;
             const size_t size = le32(chunk + 4);
@@ -261,15 +261,15 @@ bool aviShowsPicture(const std::vector<unsigned char>& head)
             if (named(chunk, "LIST") && end >= at + 12) {
                 if (named(chunk + 8, "movi"))
                     return;
-                if (named(chunk + 8, "hdrl") || named(chunk + 8, "strl"))
-                    self(self, at + 12, end);
+                if (inner && named(chunk + 8, inner))
+                    self(self, at + 12, end, std::strcmp(inner, "hdrl") == 0 ? "strl" : nullptr);
             } else if (named(chunk, "strh") && end >= at + 16) {
                 picture = (named(chunk + 8, "vids") && !named(chunk + 12, "DXSB")) || named(chunk + 8, "iavs");
             }
             at += 8 + size + (size & 1);
         }
     };
-    walk(walk, 12, head.size());
+    walk(walk, 12, head.size(), "hdrl");
     return picture;
 }
 
@@ -277,40 +277,38 @@ bool aviShowsPicture(const std::vector<unsigned char>& head)
 // end within one packet (as short tables do).
 bool transportStreamShowsPicture(const std::vector<unsigned char>& head, PacketLayout layout)
 {
-    std::vector<uint32_t> programTables;
-    for (size_t at = layout.syncAt; at + 188 <= head.size(); at += layout.size) {
+    constexpr size_t kPacket = 188;
+    constexpr size_t kCrc = 4;
+    std::vector<bool> programTables(0x2000);
+    for (size_t at = layout.syncAt; at + kPacket <= head.size(); at += layout.size) {
         const unsigned char* packet = head.data() + at;
         if (packet[0] != kSyncByte)
             break;
         const uint32_t pid = be16(packet + 1) & 0x1fff;
         const bool sectionStarts = packet[1] & 0x40;
         const unsigned adaptation = (packet[3] >> 4) & 3;
-        size_t payload = 4;
-        if (adaptation & 2)
-            payload += 1 + packet[4];
-        if (!(adaptation & 1) || !sectionStarts || payload + 1 >= 188)
+        const size_t payload = 4 + ((adaptation & 2) ? 1 + packet[4] : 0);
+        if (!(adaptation & 1) || !sectionStarts || payload + 1 >= kPacket)
             continue;
-        const size_t sectionAt = payload + 1 + packet[payload];
-        if (sectionAt + 3 > 188)
+        // Offsets from here on count within the packet.
+        const size_t section = payload + 1 + packet[payload];
+        if (section + 3 > kPacket)
             continue;
-        const unsigned char* section = packet + sectionAt;
-        const size_t sectionEnd = sectionAt + 3 + (be16(section + 1) & 0x0fff);
-        if (sectionEnd > 188 || sectionEnd < sectionAt + 12 + 4)
+        const size_t sectionEnd = section + 3 + (be16(packet + section + 1) & 0x0fff);
+        if (sectionEnd > kPacket || sectionEnd < section + 12 + kCrc)
             continue;
-        const unsigned char* entriesEnd = packet + sectionEnd - 4;  // before the CRC
-        bool programTable = false;
-        for (uint32_t table : programTables)
-            programTable = programTable || table == pid;
-        if (pid == 0 && section[0] == 0x00) {
-            for (const unsigned char* entry = section + 8; entry + 4 <= entriesEnd; entry += 4) {
-                if (be16(entry) != 0)
-                    programTables.push_back(be16(entry + 2) & 0x1fff);
+        const size_t entriesEnd = sectionEnd - kCrc;
+        const unsigned char table = packet[section];
+        if (pid == 0 && table == 0x00) {
+            for (size_t entry = section + 8; entry + 4 <= entriesEnd; entry += 4) {
+                if (be16(packet + entry) != 0)
+                    programTables[be16(packet + entry + 2) & 0x1fff] = true;
             }
-        } else if (programTable && section[0] == 0x02) {
-            const unsigned char* entry = section + 12 + (be16(section + 10) & 0x0fff);
-            for (; entry + 5 <= entriesEnd; entry += 5 + (be16(entry + 3) & 0x0fff)) {
+        } else if (programTables[pid] && table == 0x02) {
+            size_t entry = section + 12 + (be16(packet + section + 10) & 0x0fff);
+            for (; entry + 5 <= entriesEnd; entry += 5 + (be16(packet + entry + 3) & 0x0fff)) {
                 for (unsigned char type : kPictureStreamTypes) {
-                    if (entry[0] == type)
+                    if (packet[entry] == type)
                         return true;
                 }
             }
