@@ -1,6 +1,8 @@
 // Wall time of one job through encwork next to the same conversion by plain ffmpeg (the
-// arguments encwork gives it), for a 20-second 1280x720 clip, paired and in alternation.
-// Two jobs: the default one (General Video, AVI: MPEG-4 and MP3) and H.264 in MP4.
+// arguments encwork gives it), paired and in alternation. For a 20-second 1280x720 clip two
+// jobs: the default one (General Video, AVI: MPEG-4 and MP3) and H.264 in MP4. For a
+// 3-second 320x240 clip the default job, where what encwork does around ffmpeg weighs most:
+// a list of short clips pays it once per clip.
 // Prints figures; never fails on them. Usage: encwork_bench [pairs]
 #include "jobplan.h"
 #include "pairedtiming.h"
@@ -60,15 +62,24 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     const std::string dir = folder;
-    const std::string clip = dir + "/clip.mp4";
-    runSeconds({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                "testsrc2=size=1280x720:rate=25:duration=20", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
+    auto makeClip = [&](const std::string& name, const std::string& size, int seconds) {
+        const std::string clip = dir + "/" + name;
+        const std::string duration = ":duration=" + std::to_string(seconds);
+        runSeconds({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc2=size=" + size + ":rate=25" + duration, "-f", "lavfi", "-i",
+                    "sine=frequency=440" + duration, "-c:v", "libx264", "-preset", "ultrafast",
+                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
+        return clip;
+    };
+    const std::string clip = makeClip("clip.mp4", "1280x720", 20);
+    const std::string shortClip = makeClip("short.mp4", "320x240", 3);
     if (chdir(stage.c_str()) != 0)
         return 1;
 
     const Job jobs[] = {
+        {"3 s 320x240 clip, General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.10",
+         {"-i", shortClip, "-y", "-s", "640x480", "-b", "1500K", "-r", "25", "-vcodec", "mpeg4",
+          "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/short.avi"}},
         {"General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.02",
          {"-i", clip, "-y", "-s", "640x480", "-b", "1500K", "-r", "25", "-vcodec", "mpeg4",
           "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/out.avi"}},

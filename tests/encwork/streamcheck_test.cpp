@@ -1,4 +1,7 @@
-// The check of a finished job's file against its sources, on files made at test time.
+// The check of a finished job's file against its sources, and the question whether a
+// source's only picture is a cover, on files made at test time.
+#include "containerlook.h"
+#include "coverquestion.h"
 #include "streamcheck.h"
 #include "support/testsupport.h"
 
@@ -76,6 +79,72 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
             EXPECT_NE(why.find(c.lacking), std::string::npos) << why;
         else
             EXPECT_EQ(why, "");
+    }
+}
+
+// The look at a file's own header answers the cover question only for a file that shows a
+// picture of its own, and never turns a song's cover into one: a cover, in any container, is
+// still found by libav and lasts as long as the song.
+TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
+{
+    QTemporaryDir dir;
+    const QStringList picture = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2"};
+    const QStringList sine = {"-f", "lavfi", "-i", "sine=duration=2"};
+    const QStringList video = picture + sine + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"};
+    const QStringList cover = sine + QStringList{"-f", "lavfi", "-i", "testsrc=size=64x64:duration=1", "-map", "0",
+                                                 "-map", "1", "-frames:v", "1", "-c:v", "png", "-disposition:v",
+                                                 "attached_pic"};
+    const QString chapters = dir.filePath("chapters.txt");
+    QFile chapterFile(chapters);
+    ASSERT_TRUE(chapterFile.open(QIODevice::WriteOnly));
+    chapterFile.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=one\n");
+    chapterFile.close();
+    const QString coverImage = dir.filePath("cover.png");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1"}, coverImage));
+    QFile text(dir.filePath("text.mp4"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not media\n");
+    text.close();
+
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        bool ownPicture;  // what the header look says
+        bool cover;       // what the question answers: a cover's length, else negative
+    } cases[] = {
+        {"video.mp4", video, true, false},
+        {"faststart.mp4", video + QStringList{"-movflags", "+faststart"}, true, false},
+        {"video.mov", video, true, false},
+        {"video.avi", video, true, false},
+        {"video.ts", video, true, false},
+        {"camera.mts", picture + sine + QStringList{"-c:v", "libx264", "-c:a", "ac3", "-mpegts_m2ts_mode", "1"},
+         true, false},
+        {"video.mpg", picture + sine + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}, true, false},
+        // Chapters name a track of their own: the look leaves the file to libav.
+        {"chapters.mp4", picture + sine + QStringList{"-i", chapters, "-map", "0", "-map", "1", "-map_metadata", "2",
+                                                     "-c:v", "mpeg4", "-c:a", "aac"},
+         false, false},
+        {"video.mkv", video, true, false},
+        {"sound.ts", sine + QStringList{"-c:a", "mp2"}, false, false},
+        {"song.mp3", cover + QStringList{"-c:a", "libmp3lame"}, false, true},
+        {"song.mkv", sine + QStringList{"-attach", coverImage, "-metadata:s:t", "mimetype=image/png", "-c:a", "aac"},
+         false, true},
+        {"song.m4a", cover + QStringList{"-c:a", "aac"}, false, true},
+        {"song.mp4", cover + QStringList{"-c:a", "aac"}, false, true},
+        {"text.mp4", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        if (!c.args.isEmpty())
+            ASSERT_TRUE(make(c.args, path));
+        EXPECT_EQ(encwork::showsPictureOfItsOwn(path.toStdString()), c.ownPicture);
+        const double seconds = encwork::coverLength(path.toStdString(), {});
+        if (c.cover)
+            EXPECT_NEAR(seconds, 2.0, 0.2);
+        else
+            EXPECT_LT(seconds, 0.0);
     }
 }
 

@@ -3,6 +3,7 @@
 // prints diagnostics in the classic shape the converter reads.
 
 #include "classicoutput.h"
+#include "coverquestion.h"
 #include "damagecheck.h"
 #include "failurereason.h"
 #include "jobplan.h"

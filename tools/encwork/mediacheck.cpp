@@ -93,23 +93,4 @@ bool isRegularFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Args coverFactsArgs(const std::string& media)
-{
-    return {"ffprobe", "-v", "error", "-show_entries",
-            "format=duration:stream=codec_type:stream_disposition=attached_pic", "-of", "default",
-            fileArg(media)};
-}
-
-double coverLengthOf(const std::string& listing)
-{
-    const ProbeText text = readProbeText(listing);
-    bool cover = false;
-    for (const ProbeSection& stream : text.streams) {
-        if (isPictureStream(stream))
-            return -1.0;
-        cover = cover || probeValue(stream, "codec_type") == "video";
-    }
-    return cover ? std::max(0.0, number(text.format, "duration", 0.0)) : -1.0;
-}
-
 }  // namespace encwork

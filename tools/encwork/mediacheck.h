@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace encwork {
 
 using Args = std::vector<std::string>;
+
+// Runs a program with these arguments and gives what it printed; empty when it failed.
+using Lister = std::function<std::string(const Args& argv)>;
 
 // Finding where to seek so that a trimmed job starts from a decodable picture. Containers
 // without an index (MPEG transport streams from cameras) seek to a place near the time
@@ -27,11 +31,5 @@ double seekBeforeKeyFrame(const std::string& listing, double seconds);
 // False for a pipe, a device or a missing file: only regular files may be read before or
 // beside the job, which reads each of its inputs once.
 bool isRegularFile(const std::string& path);
-
-// ffprobe's arguments that tell whether media's only picture is a cover, and its length.
-Args coverFactsArgs(const std::string& media);
-// From that listing: the media's length in seconds (0 when unknown) when its only picture is
-// a cover; negative when it has a picture of its own or none at all.
-double coverLengthOf(const std::string& listing);
 
 }  // namespace encwork

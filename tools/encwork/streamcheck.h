@@ -1,8 +1,9 @@
 #pragma once
 
 #include "damagecheck.h"
+#include "mediacheck.h"
+#include "spanrecount.h"
 
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,39 +17,17 @@ struct StreamKinds
     bool sound = false;
 };
 
-// The part of a source a job converts, in seconds from the source's start; a negative
-// length runs to its end.
-struct Span
-{
-    double start = 0.0;
-    double length = -1.0;
-};
-
-// Whether a packet that lasts from 'from' to 'to' (seconds from the source's start) holds
-// something of the span.
-bool inSpan(double from, double to, Span span);
-
 // What the finished file lacks of what the job keeps: empty when its picture and sound
 // are there wherever the sources had them.
 std::string missingStreams(StreamKinds wanted, StreamKinds kept);
-
-// Runs a program with these arguments and gives what it printed; empty when it failed.
-using Lister = std::function<std::string(const std::vector<std::string>& argv)>;
-
-// For media whose only picture is a cover (a song's attached picture, in whatever
-// container): how long it lasts in seconds, 0 when unknown. Negative for any other media,
-// and for a pipe, which only the job may read. Read in this process where libav loads, as
-// the check below loads it anyway; else through ffprobe by lister.
-double coverLength(const std::string& media, const Lister& lister);
 
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
 // before a trim's start, or that holds no packet at all, is nothing the file can keep.
 //
-// libav is loaded on first use instead of linked: every start of encwork, probes included,
-// would pay for its hundred-odd libraries. Where it cannot be loaded the check lists the
-// packets with ffprobe through lister instead. The sources are read on a thread beside the
+// libav is loaded at run time, once (the cover question may have loaded it already). Where
+// it cannot be loaded the check lists the packets with ffprobe through lister instead. The sources are read on a thread beside the
 // running job, so only the look at the written file adds to the job's time. Sources that
 // are no regular files (a pipe) are not read: the job reads them once.
 class StreamCheck
