@@ -586,7 +586,8 @@ TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
         {"no script", folder + "/gone.avs", folder + "/out.avi",
          "the job cannot be converted (the script cannot be read)"},
         {"extension", source, folder + "/out.xyz", "the job cannot be converted (unknown output format xyz)"},
-        {"not media", text, folder + "/out.avi", "the source cannot be read"},
+        {"not media", text, folder + "/out.avi",
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -278,26 +278,11 @@ std::string rewriteProgress(const std::string& line)
 
 }  // namespace
 
-namespace {
-
-// A path as ffmpeg's log prints it: control characters other than \b to \r become '?'.
-std::string loggedPath(std::string path)
-{
-    for (char& c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x08 || (byte > 0x0d && byte < 0x20))
-            c = '?';
-    }
-    return path;
-}
-
-}  // namespace
-
 void OutputTranslator::setPaths(const std::vector<std::string>& paths)
 {
     m_paths.clear();
     for (const std::string& path : paths) {
-        const std::string logged = loggedPath(path);
+        const std::string logged = failurereason::loggedPath(path);
         if (std::any_of(logged.begin(), logged.end(), isControl))
             m_paths.emplace_back(logged, jobverdict::escapedPath(logged));
     }

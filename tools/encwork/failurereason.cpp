@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/jobverdict.h"
+
 namespace encwork::failurereason {
 
 namespace {
@@ -78,6 +80,10 @@ private:
     void add(const std::string& path, const char* name)
     {
         addForms(path, name);
+        // The translator has escaped such a path by the time its line gets here.
+        const std::string escaped = jobverdict::escapedPath(loggedPath(path));
+        if (escaped != path)
+            addForms(escaped, name);
         if (path.find_first_of("\n\r") == std::string::npos)
             return;
         for (size_t from = 0; from <= path.size();) {
@@ -208,6 +214,16 @@ std::string forFfmpeg(int status, const std::vector<ErrorLine>& lines,
     if (!said.empty())
         return "the conversion failed (" + said.back().body + ")";
     return "the conversion failed (ffmpeg exit status " + std::to_string(status) + ")";
+}
+
+std::string loggedPath(std::string path)
+{
+    for (char& c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x08 || (byte > 0x0d && byte < 0x20))
+            c = '?';
+    }
+    return path;
 }
 
 }  // namespace encwork::failurereason

@@ -30,5 +30,8 @@ std::string forWriteError(int error);
 std::string forFfmpeg(int status, const std::vector<ErrorLine>& lines,
                       const std::vector<std::string>& inputs, const std::string& written);
 
+// A path as ffmpeg's log prints it: control characters other than \b to \r become '?'.
+std::string loggedPath(std::string path);
+
 }  // namespace failurereason
 }  // namespace encwork
