@@ -51,7 +51,9 @@ void MainWindow::on_closeAll_clicked()
 // done first: a running job is ended and the preview lets go of the sound device.
 void MainWindow::on_actionExit_X_triggered()
 {
-    endRunningJob();
+    // Closing cleans up as the close button does: a running job with its partial file, and
+    // a preview with its blank picture (that close ends the process itself).
+    close();
     releasePlayerAndSdl();
     std::exit(0);
 }

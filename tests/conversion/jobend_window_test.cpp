@@ -1,13 +1,18 @@
 // A job's partial file never outlives the job, whoever ends it: a link the user saves under
-// the output name while the job runs does not move the file removed at the end, and the
-// program ended by SIGTERM, SIGINT or its Exit command ends a running job as closing the
-// window does. Real window, staged encoder; the ways out of the program run the window in a
-// process of its own (this binary, started with kScenarioArgument).
+// the output name while the job runs does not move the file removed at the end. The program
+// ended by SIGTERM, SIGINT or its Exit command, at any moment (an idle window, a job running,
+// held or finished, a preview playing, paused or ended), ends by that way and leaves neither
+// an encoder, nor a partial file, nor the preview's blank picture, and keeps finished work.
+// Real window, staged encoder; the ways out of the program run the window in a process of its
+// own (this binary, started with kScenarioArgument).
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,15 +23,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <vector>
 
+#include "conversion/fileitem.h"
 #include "conversion/maxdriverdialog.h"
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
 #include "mainwindow/windowaccess.h"
 #include "platform/encoderprocess.h"
 #include "platform/partialoutput.h"
+#include "player/playerglobals.h"
+#include "player/playerstate.h"
+#include "player/soundthread.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -35,15 +46,43 @@
 namespace {
 
 constexpr char kScenarioArgument[] = "--job-end-scenario";
-constexpr char kEncoderLine[] = "encoder=";
+constexpr char kReadyLine[] = "ready encoder=";
+constexpr char kKeptLine[] = "kept=";
+constexpr char kLongClip[] = "long.mp4";
+constexpr char kShortClip[] = "short.mp4";
+constexpr double kShortClipSeconds = 2.0;
 constexpr int kMp4Format = 2;
-constexpr int kJobStartMs = 120000;
-constexpr int kEndMs = 120000;
+constexpr int kMomentMs = 120000;
+constexpr int kEndMs = 150000;
+// The sound thread counts as resting once it has not run for this long.
+constexpr int kRestingSpanMs = 1000;
 
 QStringList partialsIn(const QString& folder)
 {
     return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},
                                   QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QStringList entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                  | QDir::NoDotAndDotDot);
+}
+
+QByteArray sha1Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+}
+
+void addOnlyRow(MainWindow& window, const QString& clip)
+{
+    OpenFilesDialog::setChooser([clip](QWidget*, const QString&) { return QStringList{clip}; });
+    window.on_actionOpen_triggered();
+    OpenFilesDialog::setChooser({});
+    window.form()->treeWidget->setCurrentItem(window.form()->treeWidget->topLevelItem(0));
 }
 
 // Adds clip as the window's only row and starts it as H.264 at 1080p, a job long enough
@@ -52,10 +91,7 @@ void startLongJob(MainWindow& window, const QString& clip, const QString& outFol
 {
     Ui::MainWindow* ui = window.form();
     ui->PathLine->setText(outFolder);
-    OpenFilesDialog::setChooser([clip](QWidget*, const QString&) { return QStringList{clip}; });
-    window.on_actionOpen_triggered();
-    OpenFilesDialog::setChooser({});
-    ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
+    addOnlyRow(window, clip);
     ui->ProfileDetails->setCurrentIndex(kMp4Format);
     window.on_ProfileDetails_activated(kMp4Format);
     ui->Vcodec->setCurrentIndex(1);
@@ -73,35 +109,150 @@ bool jobWriting(MainWindow& window, const QString& outFolder)
            && !window.form()->labelShowState->text().isEmpty() && partialsIn(outFolder).size() == 1;
 }
 
-// The window in this process: once its job writes, prints the encoder's pid and waits for a
-// signal, or leaves through the Exit command ("exit").
+bool allStopped(const QList<qint64>& pids)
+{
+    for (qint64 pid : pids) {
+        if (testsupport::processState(pid) != "T")
+            return false;
+    }
+    return !pids.isEmpty();
+}
+
+bool pictureShown()
+{
+    QMutexLocker hold(&g_previewImageLock);
+    return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
+}
+
+// True once the sound thread has not run for a span.
+std::function<bool()> soundResting()
+{
+    auto runs = std::make_shared<long>(-1);
+    auto since = std::make_shared<QElapsedTimer>();
+    return [runs, since] {
+        const long now = soundThreadRuns();
+        if (now < 0 || now != *runs) {
+            *runs = now;
+            since->start();
+            return false;
+        }
+        return since->elapsed() >= kRestingSpanMs;
+    };
+}
+
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// The window in this process: brings it to a moment, then prints what the output folder
+// holds and the encoder's pid (0 without a job), and waits for a signal, or leaves
+// through the Exit command ("exit").
+//   MOMENT: idle (a row, nothing run), running, paused (the job held by Pause), finished,
+//           playing, previewPaused, previewEnded (a preview of the row)
 int runScenario(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc < 5)
+    if (argc < 6)
         return 2;
-    const QString way = argv[2];
-    const QString clip = QString::fromLocal8Bit(argv[3]);
-    const QString out = QString::fromLocal8Bit(argv[4]);
+    const QString moment = argv[2];
+    const QString way = argv[3];
+    const QDir clips(QString::fromLocal8Bit(argv[4]));
+    const QString out = QString::fromLocal8Bit(argv[5]);
     MainWindow window;
+    Ui::MainWindow* ui = window.form();
     window.show();
-    startLongJob(window, clip, out);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!jobWriting(window, out))
-            return;
-        poll.stop();
-        std::printf("%s%lld\n", kEncoderLine, MainWindowInspector{window}.encoder().processId());
+    const MainWindowInspector inspect{window};
+
+    QTimer giveUp;
+    const auto atMoment = [&] {
+        giveUp.stop();
+        for (const QString& name : entriesIn(out)) {
+            if (!name.endsWith(partialoutput::kSuffix))
+                std::printf("%s%s\t%s\n", kKeptLine, qPrintable(name),
+                            sha1Of(QDir(out).filePath(name)).constData());
+        }
+        const qint64 encoder = inspect.encoder().state() == QProcess::NotRunning
+                                   ? 0 : inspect.encoder().processId();
+        std::printf("%s%lld\n", kReadyLine, encoder);
         std::fflush(stdout);
         if (way == "exit")
-            window.form()->actionExit_X->trigger();
+            ui->actionExit_X->trigger();
+    };
+    const auto writing = [&] { return jobWriting(window, out); };
+    const auto playing = [] { return pictureShown() && g_playPosition > 0.05; };
+    const auto play = [&](const char* clip) {
+        addOnlyRow(window, clips.filePath(clip));
+        // Play blocks while the preview plays; the steps run from the preview's loop.
+        QTimer::singleShot(0, &window, &MainWindow::on_PlayButton_clicked);
+    };
+    QList<qint64> group;
+    std::vector<Step> steps;
+    if (moment == "idle") {
+        addOnlyRow(window, clips.filePath(kLongClip));
+        steps = {{[&] { return window.isVisible() && ui->treeWidget->topLevelItemCount() == 1; },
+                  atMoment}};
+    } else if (moment == "running") {
+        startLongJob(window, clips.filePath(kLongClip), out);
+        steps = {{writing, atMoment}};
+    } else if (moment == "paused") {
+        startLongJob(window, clips.filePath(kLongClip), out);
+        steps = {{writing,
+                  [&] {
+                      group = testsupport::processGroupMembers(inspect.encoder().processId());
+                      ui->PausePushButton->click();
+                  }},
+                 {[&] { return allStopped(group); }, atMoment}};
+    } else if (moment == "finished") {
+        startLongJob(window, clips.filePath(kShortClip), out);
+        steps = {{[&] {
+                      const QTreeWidgetItem* row = ui->treeWidget->topLevelItem(0);
+                      return !inspect.isConverting()
+                             && inspect.encoder().state() == QProcess::NotRunning && row
+                             && row->data(StatusColumn, FileItemRoles::StatusWordRole).toString() == "finished";
+                  },
+                  atMoment}};
+    } else if (moment == "playing") {
+        play(kLongClip);
+        steps = {{playing, atMoment}};
+    } else if (moment == "previewPaused") {
+        play(kLongClip);
+        steps = {{playing, [&] { window.on_PauseButton_clicked(); }},
+                 {[resting = soundResting()] {
+                      return g_currentPlayer && g_currentPlayer->is_paused && resting();
+                  },
+                  atMoment}};
+    } else if (moment == "previewEnded") {
+        play(kShortClip);
+        const auto endShown = [ui] {
+            return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled()
+                   && !ui->PlayButton->isHidden();
+        };
+        steps = {{[endShown, resting = soundResting()] { return endShown() && resting(); },
+                  atMoment}};
+    } else {
+        return 2;
+    }
+
+    size_t next = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (next >= steps.size() || !steps[next].ready())
+            return;
+        const auto act = steps[next++].act;
+        if (next >= steps.size())
+            poll.stop();
+        act();
     });
     poll.start(20);
-    QTimer::singleShot(kJobStartMs, [] {
-        std::printf("the job never started writing\n");
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        std::printf("the moment %s never came (step %zu)\n", qPrintable(moment), next);
         std::fflush(stdout);
         std::_Exit(4);
     });
+    giveUp.start(kMomentMs);
     const int status = app.exec();
     std::printf("event loop returned %d\n", status);
     return 3;
@@ -114,9 +265,12 @@ public:
     {
         s_dir = new QTemporaryDir;
         ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, clip(), 20));
+        ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio,
+                                          s_dir->filePath(kShortClip), kShortClipSeconds));
     }
     void TearDown() override { delete s_dir; }
-    static QString clip() { return s_dir->filePath("long.mp4"); }
+    static QString folder() { return s_dir->path(); }
+    static QString clip() { return s_dir->filePath(kLongClip); }
 
 private:
     static QTemporaryDir* s_dir;
@@ -171,7 +325,7 @@ TEST_P(LinkUnderOutputName, TheJobsPartialFileGoesWithTheJob)
 
     startLongJob(window(), JobEndClips::clip(), m_out.path());
     ASSERT_TRUE(testsupport::spinUntil([&] { return jobWriting(window(), m_out.path()); },
-                                       kJobStartMs));
+                                       kMomentMs));
     // The window names the very file the encoder writes.
     EXPECT_EQ(platform::jobPartialOutput(inspect().encoder()),
               m_out.filePath(partialsIn(m_out.path()).value(0)));
@@ -210,26 +364,54 @@ INSTANTIATE_TEST_SUITE_P(
         WindowEnding{"WindowClosed", [](MainWindow& w) { w.close(); }}),
     [](const ::testing::TestParamInfo<WindowEnding>& info) { return std::string(info.param.name); });
 
-// --- The program ended from outside, or by its Exit command, while a job runs. ---
+// --- The program ended from outside, or by its Exit command, at every moment. ---
 
 struct ProgramEnding
 {
-    const char* name;
-    int signal;  // 0: the Exit command
+    const char* moment;  // the scenario's MOMENT
+    int signal;          // 0: the Exit command
 };
+
+std::string endingName(const ProgramEnding& e)
+{
+    const char* way = e.signal == SIGTERM ? "SIGTERM" : e.signal == SIGINT ? "SIGINT" : "Exit";
+    std::string name = e.moment;
+    name[0] = char(std::toupper(name[0]));
+    return name + "_" + way;
+}
 
 void PrintTo(const ProgramEnding& e, std::ostream* os)
 {
-    *os << e.name;
+    *os << endingName(e);
 }
 
 class ProgramEnded : public ::testing::TestWithParam<ProgramEnding>
 {
 };
 
-TEST_P(ProgramEnded, EndsItsJobAndLeavesNothingInTheOutputFolder)
+// What a line "PREFIXvalue" says, for each such line of text.
+QStringList linesAfter(const QString& text, const char* prefix)
+{
+    QStringList values;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith(prefix))
+            values << line.mid(qsizetype(std::strlen(prefix)));
+    }
+    return values;
+}
+
+double mediaSeconds(const QString& path)
+{
+    QString said;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                        "default=nw=1:nk=1", path}, &said);
+    return said.trimmed().toDouble();
+}
+
+TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
 {
     const ProgramEnding& way = GetParam();
+    const bool finished = std::strcmp(way.moment, "finished") == 0;
     testsupport::StageCopy stage;
     QTemporaryDir out;
     QProcess program;
@@ -238,21 +420,19 @@ TEST_P(ProgramEnded, EndsItsJobAndLeavesNothingInTheOutputFolder)
     // As from a terminal: a runner may have passed its own SIGINT down ignored.
     program.setChildProcessModifier([] { std::signal(SIGINT, SIG_DFL); });
     program.start(QCoreApplication::applicationFilePath(),
-                  {kScenarioArgument, way.signal ? "signal" : "exit", JobEndClips::clip(), out.path()});
+                  {kScenarioArgument, way.moment, way.signal ? "signal" : "exit",
+                   JobEndClips::folder(), out.path()});
     ASSERT_TRUE(program.waitForStarted(30000));
 
     QString said;
-    qint64 encoder = 0;
     ASSERT_TRUE(testsupport::spinUntil([&] {
         said += QString::fromLocal8Bit(program.readAll());
-        const qsizetype at = said.indexOf(kEncoderLine);
-        const qsizetype from = at + qsizetype(std::strlen(kEncoderLine));
-        const qsizetype end = said.indexOf('\n', at);
-        if (at >= 0 && end > at)
-            encoder = said.mid(from, end - from).toLongLong();
-        return encoder > 0 || program.state() == QProcess::NotRunning;
-    }, kJobStartMs + 30000));
-    ASSERT_GT(encoder, 0) << said.toStdString();
+        return said.contains(kReadyLine) && said.endsWith('\n')
+               || program.state() == QProcess::NotRunning;
+    }, kMomentMs + 30000));
+    const QStringList ready = linesAfter(said, kReadyLine);
+    ASSERT_EQ(ready.size(), 1) << said.toStdString();
+    const qint64 encoder = ready.first().toLongLong();
     if (way.signal)
         ::kill(pid_t(program.processId()), way.signal);
 
@@ -266,26 +446,49 @@ TEST_P(ProgramEnded, EndsItsJobAndLeavesNothingInTheOutputFolder)
     if (way.signal) {
         // Ended by the signal itself, as a parent that sent it expects.
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << said.toStdString();
+        EXPECT_EQ(program.exitCode(), way.signal) << said.toStdString();
     } else {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
         EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
     }
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return testsupport::processGroupMembers(encoder).isEmpty(); }, 60000))
-        << "the encoder outlived the program";
-    // Neither the partial file nor anything under the output name.
-    const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden
-                                                        | QDir::System | QDir::NoDotAndDotDot);
-    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    if (encoder > 0) {
+        // Also a held one: no process of its group is left, stopped or not.
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] { return testsupport::processGroupMembers(encoder).isEmpty(); }, 60000))
+            << "the encoder outlived the program";
+    }
+
+    // The output folder holds what was finished, unchanged, and nothing else.
+    QStringList keptNames;
+    for (const QString& kept : linesAfter(said, kKeptLine)) {
+        const QString name = kept.section('\t', 0, 0);
+        keptNames << name;
+        EXPECT_EQ(sha1Of(out.filePath(name)), kept.section('\t', 1).toLatin1()) << name.toStdString();
+    }
+    EXPECT_EQ(entriesIn(out.path()), keptNames);
+    if (finished) {
+        ASSERT_EQ(keptNames.size(), 1) << said.toStdString();
+        EXPECT_NEAR(mediaSeconds(out.filePath(keptNames.first())), kShortClipSeconds, 0.5);
+    } else {
+        EXPECT_TRUE(keptNames.isEmpty()) << keptNames.join(' ').toStdString();
+    }
+    // Nor does the preview leave its blank picture in the program's folder.
+    EXPECT_FALSE(QFile::exists(stage.filePath(kBlankPictureFile)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ProgramEnded,
-                         ::testing::Values(ProgramEnding{"SIGTERM", SIGTERM},
-                                           ProgramEnding{"SIGINT", SIGINT},
-                                           ProgramEnding{"ExitCommand", 0}),
-                         [](const ::testing::TestParamInfo<ProgramEnding>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProgramEnded,
+    ::testing::Values(ProgramEnding{"idle", SIGTERM}, ProgramEnding{"idle", 0},
+                      ProgramEnding{"running", SIGTERM}, ProgramEnding{"running", SIGINT},
+                      ProgramEnding{"running", 0},
+                      ProgramEnding{"paused", SIGTERM}, ProgramEnding{"paused", SIGINT},
+                      ProgramEnding{"paused", 0},
+                      ProgramEnding{"finished", SIGTERM}, ProgramEnding{"finished", 0},
+                      ProgramEnding{"playing", SIGTERM}, ProgramEnding{"playing", SIGINT},
+                      ProgramEnding{"playing", 0},
+                      ProgramEnding{"previewPaused", SIGTERM}, ProgramEnding{"previewPaused", 0},
+                      ProgramEnding{"previewEnded", SIGTERM}, ProgramEnding{"previewEnded", 0}),
+    [](const ::testing::TestParamInfo<ProgramEnding>& info) { return endingName(info.param); });
 
 }  // namespace
 
