@@ -206,13 +206,13 @@ int runScenario(int argc, char** argv)
                  {[&] { return allStopped(group); }, atMoment}};
     } else if (moment == "finished") {
         startLongJob(window, clips.filePath(kShortClip), out);
-        steps = {{[&] {
-                      const QTreeWidgetItem* row = ui->treeWidget->topLevelItem(0);
-                      return !inspect.isConverting()
-                             && inspect.encoder().state() == QProcess::NotRunning && row
-                             && row->data(StatusColumn, FileItemRoles::StatusWordRole).toString() == "finished";
-                  },
-                  atMoment}};
+        const auto done = [&] {
+            const QTreeWidgetItem* row = ui->treeWidget->topLevelItem(0);
+            return !inspect.isConverting() && inspect.encoder().state() == QProcess::NotRunning
+                   && row
+                   && row->data(StatusColumn, FileItemRoles::StatusWordRole) == "finished";
+        };
+        steps = {{done, atMoment}};
     } else if (moment == "playing") {
         play(kLongClip);
         steps = {{playing, atMoment}};
@@ -430,6 +430,7 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
         return said.contains(kReadyLine) && said.endsWith('\n')
                || program.state() == QProcess::NotRunning;
     }, kMomentMs + 30000));
+    said += QString::fromLocal8Bit(program.readAll());  // what came as the program ended
     const QStringList ready = linesAfter(said, kReadyLine);
     ASSERT_EQ(ready.size(), 1) << said.toStdString();
     const qint64 encoder = ready.first().toLongLong();
@@ -463,7 +464,8 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
     for (const QString& kept : linesAfter(said, kKeptLine)) {
         const QString name = kept.section('\t', 0, 0);
         keptNames << name;
-        EXPECT_EQ(sha1Of(out.filePath(name)), kept.section('\t', 1).toLatin1()) << name.toStdString();
+        EXPECT_EQ(sha1Of(out.filePath(name)), kept.section('\t', 1).toLatin1())
+            << name.toStdString();
     }
     EXPECT_EQ(entriesIn(out.path()), keptNames);
     if (finished) {
