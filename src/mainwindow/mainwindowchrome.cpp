@@ -47,12 +47,10 @@ void MainWindow::on_closeAll_clicked()
     close();
 }
 
-// Ends at once: no close handling and no confirmation. Only what every way out does is
-// done first: a running job is ended and the preview lets go of the sound device.
+// Ends without confirmation, but cleans up as the close button does: a running job with its
+// partial file, and a preview with its blank picture (that close ends the process itself).
 void MainWindow::on_actionExit_X_triggered()
 {
-    // Closing cleans up as the close button does: a running job with its partial file, and
-    // a preview with its blank picture (that close ends the process itself).
     close();
     releasePlayerAndSdl();
     std::exit(0);
