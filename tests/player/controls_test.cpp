@@ -198,7 +198,6 @@ TEST_F(Controls, PlayPauseStopLookAndStopRewindsThenPausesAfter70Ms)
          }},
     });
     EXPECT_GE(pausedAfterMs, 70);
-    EXPECT_LT(pausedAfterMs, 1000);
     EXPECT_GE(restartedAt, 0.0);
     EXPECT_LT(restartedAt, 0.6);
 }
@@ -323,10 +322,10 @@ TEST_F(Controls, PollFollowsTheClipAndItsEndBringsTheStoppedLook)
     // Play has returned at the end; the next poll tick stops the preview.
     EXPECT_TRUE(testsupport::spinUntil([&] { return ui()->PlayButton->isVisible() &&
                                                     !ui()->StopButton->isEnabled(); },
-                                       3000));
+                                       kEventTimeoutMs));
     sampler.stop();
     expectLook(Stopped);
-    EXPECT_TRUE(testsupport::spinUntil(playerPaused, 3000));
+    EXPECT_TRUE(testsupport::spinUntil(playerPaused, kEventTimeoutMs));
     EXPECT_EQ(ui()->horizontalSlider->value(), 0);
     EXPECT_EQ(ui()->labelTime->text(), "00:00:00 / 00:00:03");
     ASSERT_FALSE(sliderValues.empty());

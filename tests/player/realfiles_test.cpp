@@ -231,7 +231,7 @@ TEST_F(RealFiles, EveryShapePlaysToItsEndWithAMovingPictureAndTheLabelAtItsLengt
         window().on_PlayButton_clicked();
         const qint64 playedMs = clock.elapsed();
         // The poll that follows the end stops the preview.
-        EXPECT_TRUE(testsupport::spinUntil([&] { return !ui()->StopButton->isEnabled(); }, 5000));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !ui()->StopButton->isEnabled(); }, kEventTimeoutMs));
         watch.stop();
 
         EXPECT_FALSE(boundHit);
