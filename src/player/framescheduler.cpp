@@ -11,6 +11,7 @@ extern "C" {
 #include "player/schedulerules.h"
 
 void (*g_pictureShownHook)(const PlayerState& player) = nullptr;
+void (*g_pictureDroppedHook)(const PlayerState& player, double pts) = nullptr;
 
 namespace {
 
@@ -106,6 +107,8 @@ void onRefreshTick(PlayerState& player)
         const auto action =
             schedulerules::decideTick(now, vp.target_clock, nextTarget, player.frame_slot_count);
         if (action == schedulerules::TickAction::Drop) {
+            if (g_pictureDroppedHook)
+                g_pictureDroppedHook(player, vp.frame_pts);
             freeFrameSlot(player);
             continue;
         }

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "platform/threadname.h"
 #include "player/convertbuffer.h"
+#include "player/framescheduler.h"
 #include "player/packetfifo.h"
 #include "player/playerclock.h"
 #include "player/playerevents.h"
@@ -234,8 +235,13 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
         FrameLock hold(player);
         ratio = player.skip_ratio;
     }
-    if (!schedulerules::passesPacing(player.skip_counter, ratio))
+    if (!schedulerules::passesPacing(player.skip_counter, ratio)) {
+        if (g_pictureDroppedHook) {
+            const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
+            g_pictureDroppedHook(player, t != 0 ? t : player.video_pts_clock.load());
+        }
         return Step::Next;
+    }
 
     const double t = pictureTime(player, frame, timestamp);
     if (!waitForFreeSlot(player))

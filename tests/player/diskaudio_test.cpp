@@ -66,6 +66,23 @@ std::vector<int16_t> playToDevice(const QString& path)
     return samples;
 }
 
+// The span in which the tone sounds, in seconds.
+double soundingSeconds(const std::vector<int16_t>& samples, int channels, int rate)
+{
+    constexpr int kQuiet = 200;
+    long first = -1;
+    long last = -1;
+    const long frames = long(samples.size()) / channels;
+    for (long i = 0; i < frames; ++i) {
+        if (std::abs(samples[i * channels]) > kQuiet) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? 0 : double(last - first) / rate;
+}
+
 TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch)
 {
     QTemporaryDir folder;
@@ -85,31 +102,15 @@ TEST(DiskAudio, DeviceGetsS16AtTheClipsRateWithAtMostTwoChannelsAndTheTonesPitch
         const QString path = folder.filePath(clip.name);
         ASSERT_TRUE(testsupport::makeClip(clip.kind, path, 2.0));
         const std::vector<int16_t> samples = playToDevice(path);
-        const double seconds = double(samples.size()) / clip.channels / clip.rate;
-        EXPECT_GT(seconds, 1.8);
-        EXPECT_LT(seconds, 3.5);
+        // The tone lasts as long at the device's rate as in the file: the rate and the
+        // channels are what the device was told. The silence around it grows on a busy
+        // machine and says nothing.
+        EXPECT_NEAR(soundingSeconds(samples, clip.channels, clip.rate), 2.0, 0.1);
         for (int channel = 0; channel < clip.channels; ++channel) {
             const double rate = crossingsPerSecond(samples, clip.channels, channel, clip.rate);
             EXPECT_NEAR(rate, 2 * kTone, 0.1 * 2 * kTone) << "channel " << channel;
         }
     }
-}
-
-// The span in which the tone sounds, in seconds.
-double soundingSeconds(const std::vector<int16_t>& samples, int channels, int rate)
-{
-    constexpr int kQuiet = 200;
-    long first = -1;
-    long last = -1;
-    const long frames = long(samples.size()) / channels;
-    for (long i = 0; i < frames; ++i) {
-        if (std::abs(samples[i * channels]) > kQuiet) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    return first < 0 ? 0 : double(last - first) / rate;
 }
 
 TEST(DiskAudio, TheWholeSoundReachesTheDeviceUpToTheEndOfTheFile)

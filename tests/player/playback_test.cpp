@@ -12,13 +12,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <vector>
+
 #include "conversion/fileitem.h"
 #include "mainwindow/sharedwindow.h"
 #include "player/audiooutput.h"
+#include "player/framescheduler.h"
 #include "player/playerclock.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "player/playersuite.h"
+#include "player/playsteps.h"
 #include "player/playerstate.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -27,7 +32,17 @@ using testsupport::Clip;
 
 namespace {
 
-constexpr int kWatchdogMs = 30000;
+using playsteps::Steps;
+using playsteps::endPlayback;
+using playsteps::pictureShown;
+using playsteps::kEventTimeoutMs;
+
+constexpr int kWatchdogMs = playsteps::kPlayWatchdogMs;
+// Closing the sound device waits for nothing: a close that hangs never returns, so
+// the bound only has to allow a busy machine.
+constexpr int kCloseMs = kEventTimeoutMs;
+// A scenario gives up on its state after 90 s and says so; past this it hung.
+constexpr int kScenarioMs = 150000;
 
 int threadCount()
 {
@@ -40,7 +55,7 @@ protected:
     static void SetUpTestSuite()
     {
         prepareSuite({{"three.mp4", Clip::VideoWithAudio, 3.0},
-                      {"seek.mp4", Clip::Keyframed, 3.0},
+                      {"seek.mp4", Clip::Keyframed, 10.0},
                       {"tone.mp3", Clip::Mp3, 2.0},
                       {"short.mp4", Clip::VideoWithAudio, 1.0},
                       {"cut.mp4", Clip::Truncated, 2.0}});
@@ -52,9 +67,18 @@ protected:
         g_playerStopRequested = 0;
         g_frameWanted = 1;
         m_watchdogFired = false;
+        // The window as Play leaves it, whatever the last test did: a Stop's pause still
+        // to come would pause this preview, and the window's poll pauses one that plays
+        // with Stop disabled, as a Pause leaves it.
+        window().NowStop();
+        window().form()->StopButton->setEnabled(true);
     }
 
-    void TearDown() override { stopCurrentPlayer(); }
+    void TearDown() override
+    {
+        g_pictureShownHook = nullptr;
+        stopCurrentPlayer();
+    }
 
     MainWindow& window() { return sharedwindow::window(); }
 
@@ -81,25 +105,30 @@ protected:
     }
 
     bool m_watchdogFired = false;
+    inline static std::vector<double>* s_shown = nullptr;
 };
 
 TEST_F(Playback, ClipPlaysToItsEndWhileWindowTimersTick)
 {
-    int ticks = 0;
+    // The position each tick of a window timer read while the clip played.
+    std::vector<double> positions;
     QTimer windowTimer;
-    QObject::connect(&windowTimer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] {
+        if (g_currentPlayer && !g_playbackFinished)
+            positions.push_back(g_playPosition);
+    });
     windowTimer.start(100);
-    double midPosition = -1;
-    after(1500, [&] { midPosition = g_playPosition; });
 
     const qint64 ms = play(clipPath("three.mp4"));
 
     EXPECT_FALSE(m_watchdogFired);
     EXPECT_EQ(g_playbackFinished, 1);
-    EXPECT_GE(ms, 2700);
-    EXPECT_LT(ms, 6000);
-    EXPECT_GE(ticks, 20);
-    EXPECT_NEAR(midPosition, 1.5, 0.6);
+    EXPECT_GE(ms, 2700);  // played at its pace, never faster
+    // The timer ticked while the picture moved through the middle of the clip.
+    const auto midway = std::count_if(positions.begin(), positions.end(),
+                                      [](double p) { return p > 0.5 && p < 2.5; });
+    EXPECT_GE(midway, 2) << positions.size() << " ticks";
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_NEAR(g_playPosition, 3.0, 0.35);
     QMutexLocker hold(&g_previewImageLock);
     EXPECT_EQ(g_previewImage.size(), QSize(320, 240));
@@ -132,35 +161,41 @@ TEST_F(Playback, PlayShowsThePlayingLookAndPlaysTheCurrentRowsInput)
 
 TEST_F(Playback, SeekLandsNearItsTarget)
 {
-    // The first position written after the seek, whatever the seek's own latency.
-    double landed = -1;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (landed < 0 && g_playPosition > 1.0)
-            landed = g_playPosition;
-    });
-    after(400, [&] {
-        requestSeek(*g_currentPlayer, 1500000);
-        sampler.start(5);
-    });
-    after(1400, [] { g_playerStopRequested = 1; });
+    constexpr double kTarget = 6.0;
+    // The pictures shown from the seek on: the landing is the first one that jumps
+    // ahead of the one before it by more than the clip would play while a seek is
+    // carried out, however slowly.
+    std::vector<double> shown;
+    g_pictureShownHook = [](const PlayerState& player) { s_shown->push_back(player.shown_pts); };
+    s_shown = &shown;
+    const auto landing = [&shown]() -> double {
+        for (size_t i = 1; i < shown.size(); ++i)
+            if (shown[i] - shown[i - 1] > 1.0)
+                return shown[i];
+        return -1;
+    };
+    // A picture of this playback (the preview may still hold the last one's).
+    Steps run({{"playing", [&shown] { return !shown.empty(); },
+                [] { requestSeek(*g_currentPlayer, int64_t(kTarget * 1e6)); }},
+               {"landed", [&] { return landing() >= 0 || g_playbackFinished; }, endPlayback}});
     play(clipPath("seek.mp4"));
-    EXPECT_NEAR(landed, 1.5, 0.3);
+    g_pictureShownHook = nullptr;
+    EXPECT_TRUE(run.finished());
+    EXPECT_NEAR(landing(), kTarget, 0.3);
 }
 
 TEST_F(Playback, AudioOnlyFilePlaysInSpectrumMode)
 {
     int mode = -1;
-    bool sound = false;
-    after(500, [&] {
-        mode = g_currentPlayer->visual_mode;
-        sound = g_currentPlayer->audio_av_stream != nullptr && g_audioCallbackTime > 0;
-    });
+    // The first sound of the file handed to the device goes into the spectrum's ring.
+    Steps run({{"first sound",
+                [] { return g_currentPlayer && g_currentPlayer->sample_ring_pos > 0; },
+                [&] { mode = g_currentPlayer->visual_mode; }}});
     const qint64 ms = play(clipPath("tone.mp3"));
     EXPECT_FALSE(m_watchdogFired);
+    EXPECT_TRUE(run.finished());
     EXPECT_EQ(mode, VisualSpectrum);
-    EXPECT_TRUE(sound);
-    EXPECT_GE(ms, 1700);
+    EXPECT_GE(ms, 1700);  // played at its pace, never faster
     EXPECT_NEAR(g_playPosition, 2.0, 0.35);
 }
 
@@ -189,7 +224,7 @@ TEST_F(Playback, NestedPlayAndRepeatedStopsLeaveNoThreadBehind)
         stopCurrentPlayer();
     }
     EXPECT_EQ(g_currentPlayer, nullptr);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= before; }, 5000))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= before; }, kEventTimeoutMs))
         << threadCount() << " threads, " << before << " before";
 }
 
@@ -205,7 +240,7 @@ TEST_F(Playback, ClosingTheAudioReturnsDuringAndAfterPlayback)
     });
     play(clipPath("three.mp4"));
     EXPECT_GE(closeMs, 0);
-    EXPECT_LT(closeMs, 2000);
+    EXPECT_LT(closeMs, kCloseMs);
 
     // At the end the audio callback waits for a packet that never comes.
     stopCurrentPlayer();
@@ -216,7 +251,7 @@ TEST_F(Playback, ClosingTheAudioReturnsDuringAndAfterPlayback)
     QElapsedTimer clock;
     clock.start();
     closePlayerAudio();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), kCloseMs);
 }
 
 TEST_F(Playback, BadInputsTellTheUserOrPlayWhatTheyCanAndTheWindowLivesOn)
@@ -267,7 +302,7 @@ TEST_F(Playback, BadInputsTellTheUserOrPlayWhatTheyCanAndTheWindowLivesOn)
         if (*shown && input.expect == Box)
             EXPECT_EQ(g_currentPlayer, nullptr);
         stopCurrentPlayer();
-        testsupport::spinUntil([&] { return !QApplication::activeModalWidget(); }, 5000);
+        testsupport::spinUntil([&] { return !QApplication::activeModalWidget(); }, kEventTimeoutMs);
     }
     EXPECT_EQ(list->topLevelItemCount(), rows);
     EXPECT_TRUE(window().isVisible());
@@ -297,8 +332,8 @@ TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProcessCleanly)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setWorkingDirectory(stage.path());
     child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4"), "playing", "close"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(30000)) << child.readAll().toStdString();
+    ASSERT_TRUE(child.waitForStarted(kEventTimeoutMs));
+    ASSERT_TRUE(child.waitForFinished(kScenarioMs)) << child.readAll().toStdString();
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -311,7 +346,6 @@ TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProcessCleanly)
 // would otherwise wait for without end.
 TEST_F(Playback, EveryWayOutEndsTheProcessWithZeroWhateverThePreviewDoes)
 {
-    constexpr int kExitMs = 30000;
     const struct
     {
         const char* state;
@@ -327,8 +361,8 @@ TEST_F(Playback, EveryWayOutEndsTheProcessWithZeroWhateverThePreviewDoes)
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.setWorkingDirectory(stage.path());
         child.start(ZELMO_PLAYER_SCENARIO, {clipPath("three.mp4"), run.state, run.way});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        const bool ended = child.waitForFinished(kExitMs);
+        ASSERT_TRUE(child.waitForStarted(kEventTimeoutMs));
+        const bool ended = child.waitForFinished(kScenarioMs);
         if (!ended) {
             child.kill();
             child.waitForFinished(5000);

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "player/framescheduler.h"
@@ -30,16 +32,12 @@ using namespace playsteps;
 constexpr double kToneSeconds = 4.0;
 constexpr int kPictures = 100;  // 4 s at 25 a second
 constexpr double kPictureSeconds = 0.04;
-// A picture that comes too late for its time is dropped, as any player does; on a loaded
-// machine a few may be. The ones at the end must be there all the same.
-constexpr int kLateDropsAllowed = 5;
+// How long the sound thread must be seen resting.
+constexpr int kRestSpanMs = 300;
 constexpr int kQuiet = 200;
 // A stretch of quiet this long inside the tone is a gap (a zero crossing of the
 // 440 Hz tone is quiet for a sample or two).
 constexpr double kGapSeconds = 0.005;
-// Runs of a resting sound thread in half a second: SDL 1.2 feeds a paused device
-// silence some 43 times a second.
-constexpr long kRestingRuns = 2;
 
 const char* const kTone = "sine=frequency=440:sample_rate=48000:duration=4";
 const char* const kPicture = "testsrc=size=160x120:rate=25:duration=4";
@@ -100,31 +98,6 @@ double heardSeconds(const Capture& c)
     return first < 0 ? 0 : double(last - first - gaps) / c.rate;
 }
 
-// True once the sound thread's runs over a span of ms milliseconds satisfy fits;
-// polled, each call looks at the span that began when the last one ended.
-std::function<bool()> soundThreadRunsOver(int ms, std::function<bool(long)> fits)
-{
-    auto start = std::make_shared<long>(-1);
-    auto clock = std::make_shared<QElapsedTimer>();
-    auto met = std::make_shared<bool>(false);
-    return [=] {
-        if (*met)
-            return true;  // asked again after it held
-        const long runs = soundThreadRuns();
-        if (*start < 0 || runs < 0) {
-            *start = runs;
-            clock->start();
-            return false;
-        }
-        if (clock->elapsed() < ms)
-            return false;
-        *met = fits(runs - *start);
-        *start = runs;
-        clock->start();
-        return *met;
-    };
-}
-
 struct Shown
 {
     double pts;
@@ -133,11 +106,20 @@ struct Shown
 
 std::vector<Shown>* g_shown = nullptr;
 QElapsedTimer g_since;
+// Pictures dropped for coming late; the video thread drops some, so under a lock.
+std::mutex g_droppedLock;
+std::vector<double> g_dropped;
 
 void recordShown(const PlayerState& player)
 {
     if (g_shown)
         g_shown->push_back({player.shown_pts, g_since.elapsed()});
+}
+
+void recordDropped(const PlayerState&, double pts)
+{
+    std::lock_guard<std::mutex> hold(g_droppedLock);
+    g_dropped.push_back(pts);
 }
 
 class PlayEnd : public RowPlayerSuite
@@ -152,11 +134,14 @@ protected:
         g_shown = &m_shown;
         g_since.start();
         g_pictureShownHook = recordShown;
+        g_pictureDroppedHook = recordDropped;
+        droppedPts();
     }
 
     void TearDown() override
     {
         g_pictureShownHook = nullptr;
+        g_pictureDroppedHook = nullptr;
         g_shown = nullptr;
         RowPlayerSuite::TearDown();
     }
@@ -179,16 +164,27 @@ protected:
         addAsCurrentRow(path);
         Steps run(std::move(steps));
         window().on_PlayButton_clicked();
-        EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, 20000));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kEventTimeoutMs));
         // The window's poll notices the end, rewinds the preview and pauses it again.
         EXPECT_TRUE(testsupport::spinUntil(
             [&] {
                 return g_currentPlayer && g_currentPlayer->is_paused &&
                        !ui()->StopButton->isEnabled();
             },
-            10000));
-        // Long enough for a rewind's sound to reach the device, had it any.
-        testsupport::spinUntil([] { return false; }, 600);
+            kEventTimeoutMs));
+        // Until the sound thread rests: a rewind's sound, had it any, has reached the
+        // device by then.
+        EXPECT_TRUE(testsupport::spinUntil(soundThreadRests(kRestSpanMs), kEventTimeoutMs))
+            << "resting after the end";
+    }
+
+    // The times of the pictures dropped since the last call, in order.
+    static std::vector<double> droppedPts()
+    {
+        std::lock_guard<std::mutex> hold(g_droppedLock);
+        std::vector<double> pts;
+        pts.swap(g_dropped);
+        return pts;
     }
 
     Capture captured(const QString& path, int channels, int rate)
@@ -233,18 +229,26 @@ TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
             inputs << "-f" << "lavfi" << "-i" << kPicture;
         const QString path = makeFile(file.name, inputs + file.codecs);
         m_shown.clear();
+        droppedPts();
         playRow(path);
+        const std::vector<double> dropped = droppedPts();
         if (file.pictures == 0) {
             EXPECT_TRUE(m_shown.empty());
+            EXPECT_TRUE(dropped.empty());
         } else {
-            EXPECT_GE(int(m_shown.size()), file.pictures - kLateDropsAllowed);
-            EXPECT_LE(int(m_shown.size()), file.pictures);
+            // Every picture had its turn once: shown, or dropped for coming late (a
+            // busy machine drops some, as any player does). None is lost, at the end
+            // least of all, and the last one is there to be seen.
             ASSERT_FALSE(m_shown.empty());
-            // From the first picture shown to the last: nothing cut off at the end. The
-            // first may be one of the late ones.
-            const double span = m_shown.back().pts - m_shown.front().pts;
-            EXPECT_GE(span, (file.pictures - 2.5) * kPictureSeconds);
-            EXPECT_LE(span, (file.pictures - 0.5) * kPictureSeconds);
+            std::vector<double> turns = dropped;
+            for (const Shown& shown : m_shown)
+                turns.push_back(shown.pts);
+            std::sort(turns.begin(), turns.end());
+            EXPECT_EQ(int(turns.size()), file.pictures) << m_shown.size() << " shown";
+            for (size_t i = 1; i < turns.size(); ++i)
+                EXPECT_NEAR(turns[i] - turns[i - 1], kPictureSeconds, kPictureSeconds / 2)
+                    << "at " << turns[i];
+            EXPECT_NEAR(m_shown.back().pts, turns.back(), kPictureSeconds / 2);
         }
 
         const Capture c = captured(path, file.channels, 48000);
@@ -258,20 +262,16 @@ TEST_F(PlayEnd, EveryPictureAndTheWholeSoundPlayAndNothingSoundsAfterTheEnd)
 
 TEST_F(PlayEnd, TheSoundThreadRestsWhilePausedAndAfterTheEndAndNothingIsCut)
 {
-    constexpr int kSpanMs = 500;
     const QString path = makeFile("pause.mp4", {"-f", "lavfi", "-i", kTone, "-f", "lavfi", "-i",
                                                 kPicture, "-c:v", "libx264", "-pix_fmt",
                                                 "yuv420p", "-c:a", "aac"});
-    const auto resting = [] { return [](long runs) { return runs <= kRestingRuns; }; };
     // The engine's own pause and resume: the window's Pause leaves Stop disabled,
     // and its list poll stops a preview that plays so.
     const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
     playRow(path, {{"a second in", [] { return pictureShown() && g_playPosition > 1.0; }, toggle},
-                   {"resting while paused", soundThreadRunsOver(kSpanMs, resting()), toggle},
-                   {"sounding again",
-                    soundThreadRunsOver(kSpanMs, [](long runs) { return runs >= 10; }), {}}});
-    EXPECT_TRUE(testsupport::spinUntil(soundThreadRunsOver(kSpanMs, resting()), 10000))
-        << "after the end";
+                   {"resting while paused", soundThreadRests(kRestSpanMs), toggle},
+                   {"sounding again", soundThreadCallsBack(), {}}});
+    // playRow has seen it rest after the end as well.
     // The device hears nothing while its thread rests: the tone comes whole, with
     // no more than the device's few silent buffers before the rest between its parts.
     const Capture c = captured(path, 1, 48000);

@@ -6,7 +6,6 @@
 //   WAY:   close (the window's close), exit (the Exit command)
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTimer>
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "conversion/openfilesdialog.h"
@@ -27,8 +25,9 @@
 
 namespace {
 
-constexpr int kStateTimeoutMs = 20000;
-// The sound thread counts as resting once it has not run for this long.
+// Wide enough for a machine with four busy threads per processor.
+constexpr int kStateTimeoutMs = 90000;
+// How long the sound thread must be seen resting.
 constexpr int kRestingSpanMs = 300;
 
 struct Step
@@ -41,23 +40,6 @@ bool pictureShown()
 {
     QMutexLocker hold(&g_previewImageLock);
     return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
-}
-
-// True once the sound thread has not run for a span: SDL's audio thread then waits
-// for the lock the resting thread holds.
-std::function<bool()> soundResting()
-{
-    auto runs = std::make_shared<long>(-1);
-    auto since = std::make_shared<QElapsedTimer>();
-    return [runs, since] {
-        const long now = soundThreadRuns();
-        if (now < 0 || now != *runs) {
-            *runs = now;
-            since->start();
-            return false;
-        }
-        return since->elapsed() >= kRestingSpanMs;
-    };
 }
 
 }  // namespace
@@ -93,13 +75,14 @@ int main(int argc, char** argv)
     } else if (state == "playing") {
         steps = {{playing, leave}};
     } else if (state == "paused") {
-        steps = {{playing, [&window] { window.on_PauseButton_clicked(); }}, {soundResting(), leave}};
+        steps = {{playing, [&window] { window.on_PauseButton_clicked(); }},
+                 {soundThreadRests(kRestingSpanMs), leave}};
     } else if (state == "ended") {
         const auto endShown = [ui] {
             return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled() &&
                    !ui->PlayButton->isHidden();
         };
-        auto resting = soundResting();
+        auto resting = soundThreadRests(kRestingSpanMs);
         steps = {{[endShown, resting] { return endShown() && resting(); }, leave}};
     } else {
         return 2;

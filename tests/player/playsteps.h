@@ -17,8 +17,11 @@
 
 namespace playsteps {
 
-inline constexpr int kStepTimeoutMs = 10000;
-inline constexpr int kPlayWatchdogMs = 40000;
+// Bounds for what takes a second or less on a quiet machine, wide enough for one with
+// four busy threads per processor: a test waits for the event, never for a time.
+inline constexpr int kEventTimeoutMs = 90000;
+inline constexpr int kStepTimeoutMs = kEventTimeoutMs;
+inline constexpr int kPlayWatchdogMs = 180000;
 
 // Steps run one after another from inside the player's loop: each waits for its
 // condition (polled, never slept) and then acts. Actions run from a timer of their

@@ -40,7 +40,8 @@ using namespace playsteps;
 
 // The mean grey difference under which two shots of the box show the same picture.
 constexpr double kSamePicture = 6;
-constexpr int kSettleMs = 3000;
+// Bounds the wait for a state; a busy machine may take long to reach it.
+constexpr int kSettleMs = playsteps::kEventTimeoutMs;
 
 class PreviewStart : public RowPlayerSuite
 {
@@ -164,7 +165,7 @@ TEST_F(PreviewStart, PlayAfterALongerRowPlayedToItsEndStartsEveryTime)
             {"opened", [] { return g_currentPlayer && g_currentPlayer->input_open; },
              [this] { window().scanTimer(); }},
             {"silent row plays or stands",
-             [this, bound = afterMs(3000)] { return playsNow("silent.mp4") || bound(); },
+             [this, bound = afterMs(kSettleMs)] { return playsNow("silent.mp4") || bound(); },
              [this, &started] {
                  started += playsNow("silent.mp4");
                  endPlayback();

@@ -27,8 +27,10 @@ namespace {
 
 using namespace playsteps;
 
-constexpr int kPlaybackBoundMs = 40000;
-constexpr int kMovingWithinMs = 1000;
+constexpr int kPlaybackBoundMs = playsteps::kPlayWatchdogMs;
+// The picture moves before the preview's own clock has run this far: a picture that
+// stands while the clock runs on is the fault, however busy the machine.
+constexpr double kMovingWithinSeconds = 1.0;
 constexpr int kRounds = 20;
 // Distinct pictures that make a picture "moving".
 constexpr int kMovingPictures = 3;
@@ -87,30 +89,31 @@ public:
     {
         m_last = picturePrint();
         m_changes = 0;
-        m_clock.start();
-        m_movedAfterMs = -1;
+        m_armed = true;
+        m_movedAt = -1;
     }
-    bool moving() const { return m_movedAfterMs >= 0; }
-    qint64 movedAfterMs() const { return m_movedAfterMs; }
+    bool moving() const { return m_movedAt >= 0; }
+    // The preview's position when the picture had moved.
+    double movedAt() const { return m_movedAt; }
 
 private:
     void sample()
     {
-        if (!m_clock.isValid() || moving())
+        if (!m_armed || moving())
             return;
         const QByteArray print = picturePrint();
         if (print.isEmpty() || print == m_last)
             return;
         m_last = print;
         if (++m_changes >= kMovingPictures)
-            m_movedAfterMs = m_clock.elapsed();
+            m_movedAt = g_playPosition;
     }
 
     QTimer m_tick;
-    QElapsedTimer m_clock;
+    bool m_armed = false;
     QByteArray m_last;
     int m_changes = 0;
-    qint64 m_movedAfterMs = -1;
+    double m_movedAt = -1;
 };
 
 class RealFiles : public RowPlayerSuite
@@ -228,7 +231,7 @@ TEST_F(RealFiles, EveryShapePlaysToItsEndWithAMovingPictureAndTheLabelAtItsLengt
         window().on_PlayButton_clicked();
         const qint64 playedMs = clock.elapsed();
         // The poll that follows the end stops the preview.
-        EXPECT_TRUE(testsupport::spinUntil([&] { return !ui()->StopButton->isEnabled(); }, 5000));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !ui()->StopButton->isEnabled(); }, kEventTimeoutMs));
         watch.stop();
 
         EXPECT_FALSE(boundHit);
@@ -244,7 +247,8 @@ TEST_F(RealFiles, EveryShapePlaysToItsEndWithAMovingPictureAndTheLabelAtItsLengt
     }
 }
 
-// Each sequence ends with a picture that moves within a second, twenty times over.
+// Each sequence ends with a picture that moves within the clip's first second, twenty
+// times over.
 TEST_F(RealFiles, VideoRowPlayedWithoutStopAfterASoundFileMovesAtOnce)
 {
     addRows({"hires 96k.flac", "w426.mp4"});
@@ -259,7 +263,7 @@ TEST_F(RealFiles, VideoRowPlayedWithoutStopAfterASoundFileMovesAtOnce)
                              probe.arm();
                          }});
         steps.push_back({"picture moves", [&probe] { return probe.moving(); }, [this, &probe] {
-                             EXPECT_LE(probe.movedAfterMs(), kMovingWithinMs);
+                             EXPECT_LE(probe.movedAt(), kMovingWithinSeconds);
                              select(0);
                              window().on_PlayButton_clicked();
                          }});
@@ -285,7 +289,7 @@ TEST_F(RealFiles, PlayRightAfterTheEndMovesAtOnce)
         // Armed once the new loop runs, so the ended picture does not count.
         steps.push_back({"new preview", always, [&probe] { probe.arm(); }});
         steps.push_back({"picture moves", [&probe] { return probe.moving(); }, [&probe] {
-                             EXPECT_LE(probe.movedAfterMs(), kMovingWithinMs);
+                             EXPECT_LE(probe.movedAt(), kMovingWithinSeconds);
                          }});
     }
     Steps run(std::move(steps));
@@ -307,7 +311,7 @@ TEST_F(RealFiles, PlayWhilePlayingAndPlayRightAfterStopMoveAtOnce)
                              probe.arm();
                          }});
         steps.push_back({"moves after Play", [&probe] { return probe.moving(); }, [this, &probe] {
-                             EXPECT_LE(probe.movedAfterMs(), kMovingWithinMs);
+                             EXPECT_LE(probe.movedAt(), kMovingWithinSeconds);
                              window().on_StopButton_clicked();
                          }});
         // Play within the pause that a Stop schedules.
@@ -316,7 +320,7 @@ TEST_F(RealFiles, PlayWhilePlayingAndPlayRightAfterStopMoveAtOnce)
                              probe.arm();
                          }});
         steps.push_back({"moves after Stop and Play", [&probe] { return probe.moving(); },
-                         [&probe] { EXPECT_LE(probe.movedAfterMs(), kMovingWithinMs); }});
+                         [&probe] { EXPECT_LE(probe.movedAt(), kMovingWithinSeconds); }});
         steps.push_back({"still playing", afterMs(200),
                          [] { EXPECT_FALSE(playerPaused()); }});
     }

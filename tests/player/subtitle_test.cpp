@@ -249,7 +249,7 @@ protected:
         stopCurrentPlayer();
         EXPECT_EQ(g_currentPlayer, nullptr);
         const auto left = [&] { return threadNames().size() <= m_threadsBefore.size(); };
-        EXPECT_TRUE(testsupport::spinUntil(left, 5000))
+        EXPECT_TRUE(testsupport::spinUntil(left, kEventTimeoutMs))
             << "threads " << threadNames().join(' ').toStdString() << "; before "
             << m_threadsBefore.join(' ').toStdString();
     }
