@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -124,22 +123,6 @@ bool pictureShown()
     return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
 }
 
-// True once the sound thread has not run for a span.
-std::function<bool()> soundResting()
-{
-    auto runs = std::make_shared<long>(-1);
-    auto since = std::make_shared<QElapsedTimer>();
-    return [runs, since] {
-        const long now = soundThreadRuns();
-        if (now < 0 || now != *runs) {
-            *runs = now;
-            since->start();
-            return false;
-        }
-        return since->elapsed() >= kRestingSpanMs;
-    };
-}
-
 struct Step
 {
     std::function<bool()> ready;
@@ -219,7 +202,7 @@ int runScenario(int argc, char** argv)
     } else if (moment == "previewPaused") {
         play(kLongClip);
         steps = {{playing, [&] { window.on_PauseButton_clicked(); }},
-                 {[resting = soundResting()] {
+                 {[resting = soundThreadRests(kRestingSpanMs)] {
                       return g_currentPlayer && g_currentPlayer->is_paused && resting();
                   },
                   atMoment}};
@@ -229,7 +212,7 @@ int runScenario(int argc, char** argv)
             return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled()
                    && !ui->PlayButton->isHidden();
         };
-        steps = {{[endShown, resting = soundResting()] { return endShown() && resting(); },
+        steps = {{[endShown, resting = soundThreadRests(kRestingSpanMs)] { return endShown() && resting(); },
                   atMoment}};
     } else {
         return 2;
