@@ -360,6 +360,48 @@ TEST_F(EncworkVerdicts, APipeAsTheSourceConverts)
     }
 }
 
+// ffmpeg cannot seek in a pipe, and its length is unknown before the job: the trim is
+// decoded up to, and only the written file can tell that it started after the end. A file
+// without a packet is an error, and none is left.
+TEST_F(EncworkVerdicts, APipeTrimmedKeepsOnlyItsSpan)
+{
+    const QString clip = path("short piped.ts");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"},
+                       clip));
+    const struct
+    {
+        const char* start;
+        double seconds;  // negative: the job fails
+    } cases[] = {{"1", 1.0}, {"50", -1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath("pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess writer;
+        writer.start("sh", {"-c", "exec cat \"$0\" > \"$1\"", clip, fifo});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+
+        const QString out = folder.filePath("trimmed.avi");
+        const EncworkRun run = runEncwork(
+            {"-ss", c.start, "-t", "5", "-i", fifo, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out}, 120000);
+        if (c.seconds >= 0.0) {
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, 0.2);
+        } else {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_TRUE(run.stderrAll().contains("encwork: failed: the trim starts after the end of the source"))
+                << run.stderrAll().toStdString();
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{"pipe"});
+        }
+        if (!writer.waitForFinished(10000)) {
+            writer.kill();
+            writer.waitForFinished(5000);
+        }
+    }
+}
+
 // Damage that cost more than a quarter of a stream's pictures within the part the job
 // converts is an error that leaves no file; damage that ffmpeg skips with a complete file
 // left is a success that tells what was lost, and damage before a trim's start is none of the

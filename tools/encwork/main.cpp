@@ -236,9 +236,10 @@ int probe(const std::string& file)
 // Where a trimmed job seeks in media: before the key frame that precedes the start.
 double keyFrameSeek(const std::string& media, double seconds)
 {
-    // Reading a pipe would take the data ffmpeg is to convert.
+    // Reading a pipe would take the data ffmpeg is to convert, and ffmpeg cannot seek in
+    // one: it is decoded from its start and dropped up to the trim.
     if (!encwork::isRegularFile(media))
-        return -1.0;
+        return 0.0;
     for (double back : encwork::keyFrameLookBacks()) {
         const std::string packets = listing(encwork::keyFramePacketsArgs(media, seconds, back));
         const double seek = encwork::seekBeforeKeyFrame(packets, seconds);

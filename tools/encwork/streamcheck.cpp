@@ -2,6 +2,7 @@
 
 #include "jobplan.h"
 #include "libav.h"
+#include "trimcheck.h"
 #include "probetext.h"
 
 #include <cstdlib>
@@ -217,7 +218,20 @@ std::string StreamCheck::lacking(const std::string& written)
         readSourcesNow();
     if (!m_read)
         return {};
+    if (!m_wanted.picture && !m_wanted.sound)
+        return holdsNothing(written);
     return missingStreams(m_wanted, keptKinds(written, m_wanted));
+}
+
+// Nothing was asked of the sources (a pipe, or a span where they carry nothing), yet a file
+// without a single packet is no result either: ffmpeg ends well after a seek past the end.
+std::string StreamCheck::holdsNothing(const std::string& written)
+{
+    const StreamKinds kept = keptKinds(written, {true, true});
+    if (kept.picture || kept.sound)
+        return {};
+    return m_span.start > 0.0 ? kTrimPastEnd
+                              : "the converted file holds neither picture nor sound";
 }
 
 }  // namespace encwork

@@ -56,6 +56,7 @@ private:
     void readSourcesNow();
     StreamKinds sourceKinds(const std::string& path);
     StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
+    std::string holdsNothing(const std::string& written);
 
     Lister m_lister;
     std::string m_pictureSource;

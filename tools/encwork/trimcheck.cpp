@@ -16,7 +16,6 @@ namespace {
 constexpr double kLongestTime = 366.0 * 24 * 3600;
 constexpr int kMostParts = 3;  // hours:minutes:seconds
 
-constexpr char kPastEnd[] = "the trim starts after the end of the source";
 
 bool isDigits(const std::string& text)
 {
@@ -94,7 +93,7 @@ std::string spanPastEnd(const JobPlan& plan, const std::function<std::string(con
 {
     // A script's own trim already told where its source ends.
     if (plan.spanLength == 0.0)
-        return kPastEnd;
+        return kTrimPastEnd;
     if (plan.spanStart <= 0.0 || !lister)
         return {};
     double longest = -1.0;
@@ -106,7 +105,7 @@ std::string spanPastEnd(const JobPlan& plan, const std::function<std::string(con
             return {};  // one that may last longer: the job runs as asked
         longest = std::max(longest, seconds);
     }
-    return longest >= 0.0 && plan.spanStart >= longest ? kPastEnd : std::string();
+    return longest >= 0.0 && plan.spanStart >= longest ? kTrimPastEnd : std::string();
 }
 
 }  // namespace encwork

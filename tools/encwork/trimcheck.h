@@ -9,6 +9,8 @@
 
 namespace encwork {
 
+inline constexpr char kTrimPastEnd[] = "the trim starts after the end of the source";
+
 // Reads a time of the classic list: seconds, or minutes:seconds, or hours:minutes:seconds,
 // the last part with decimals. False for text that is no usable time: anything else, and
 // a time beyond any recording (a typo, or a number that overflows on the way to ffmpeg).
