@@ -17,26 +17,49 @@ inline constexpr char kNotePrefix[] = "encwork: note: ";
 // name was taken while the job ran; the full path follows, written with escapedPath.
 inline constexpr char kWrittenAsPrefix[] = "encwork: written as: ";
 
-// A path as one line: a control character would split the line, so each becomes \xHH
-// (two hex digits), and a backslash a doubled one, so that the path reads back whole.
-inline std::string escapedPath(const std::string& path)
+// A character that would break a line apart or do worse on a terminal.
+inline bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+namespace detail {
+
+inline std::string escaped(const std::string& text, bool doubleBackslashes)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(path.size());
-    for (const char c : path) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0xf];
-        } else if (c == '\\') {
-            text += "\\\\";
+        if (isControl(c)) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else if (c == '\\' && doubleBackslashes) {
+            out += "\\\\";
         } else {
-            text += c;
+            out += c;
         }
     }
-    return text;
+    return out;
+}
+
+}  // namespace detail
+
+// Text for one line of the encoder's report: each control character a path brought in
+// (a line feed would start a line of its own) becomes \xHH (two hex digits).
+inline std::string oneLine(const std::string& text)
+{
+    return detail::escaped(text, false);
+}
+
+// A path as one line, as oneLine writes it but with each backslash doubled, so that the
+// path reads back whole.
+inline std::string escapedPath(const std::string& path)
+{
+    return detail::escaped(path, true);
 }
 
 // The path escapedPath wrote; any other backslash stays as it stands.

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +35,7 @@
 #include "platform/partialoutput.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
+#include "player/scenariosteps.h"
 #include "player/soundthread.h"
 #include "profiles/jobrow.h"
 #include "support/testsupport.h"
@@ -117,18 +117,6 @@ bool allStopped(const QList<qint64>& pids)
     return !pids.isEmpty();
 }
 
-bool pictureShown()
-{
-    QMutexLocker hold(&g_previewImageLock);
-    return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
-}
-
-struct Step
-{
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
 // The window in this process: brings it to a moment, then prints what the output folder
 // holds and the encoder's pid (0 without a job), and waits for a signal, or leaves
 // through the Exit command ("exit").
@@ -164,14 +152,14 @@ int runScenario(int argc, char** argv)
             ui->actionExit_X->trigger();
     };
     const auto writing = [&] { return jobWriting(window, out); };
-    const auto playing = [] { return pictureShown() && g_playPosition > 0.05; };
+    const auto playing = [] { return previewPictureShown() && g_playPosition > 0.05; };
     const auto play = [&](const char* clip) {
         addOnlyRow(window, clips.filePath(clip));
         // Play blocks while the preview plays; the steps run from the preview's loop.
         QTimer::singleShot(0, &window, &MainWindow::on_PlayButton_clicked);
     };
     QList<qint64> group;
-    std::vector<Step> steps;
+    std::vector<ScenarioStep> steps;
     if (moment == "idle") {
         addOnlyRow(window, clips.filePath(kLongClip));
         steps = {{[&] { return window.isVisible() && ui->treeWidget->topLevelItemCount() == 1; },
@@ -208,30 +196,17 @@ int runScenario(int argc, char** argv)
                   atMoment}};
     } else if (moment == "previewEnded") {
         play(kShortClip);
-        const auto endShown = [ui] {
-            return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled()
-                   && !ui->PlayButton->isHidden();
-        };
-        steps = {{[endShown, resting = soundThreadRests(kRestingSpanMs)] { return endShown() && resting(); },
+        steps = {{[ui, resting = soundThreadRests(kRestingSpanMs)] { return previewEndShown(ui) && resting(); },
                   atMoment}};
     } else {
         return 2;
     }
 
-    size_t next = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (next >= steps.size() || !steps[next].ready())
-            return;
-        const auto act = steps[next++].act;
-        if (next >= steps.size())
-            poll.stop();
-        act();
-    });
-    poll.start(20);
+    ScenarioSteps run;
+    run.start(std::move(steps));
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [&] {
-        std::printf("the moment %s never came (step %zu)\n", qPrintable(moment), next);
+        std::printf("the moment %s never came (step %zu)\n", qPrintable(moment), run.next());
         std::fflush(stdout);
         std::_Exit(4);
     });

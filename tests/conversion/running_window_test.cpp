@@ -72,25 +72,6 @@ QJsonObject videoStream(const QJsonObject& probe)
     return {};
 }
 
-// Seconds from a stream's first packet to the end of its last; 0 without packets.
-double streamSeconds(const QString& file, const QString& stream)
-{
-    QString text;
-    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                                        "packet=pts_time,duration_time", "-of", "csv=p=0", file},
-                            &text);
-    double first = -1, last = 0;
-    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(',');
-        if (fields[0] == "N/A")
-            continue;
-        const double pts = fields[0].toDouble();
-        first = first < 0 ? pts : std::min(first, pts);
-        last = std::max(last, pts + (fields.size() > 1 ? fields[1].toDouble() : 0.0));
-    }
-    return first < 0 ? 0 : last - first;
-}
-
 QString valueAfter(const QStringList& args, const QString& word)
 {
     const qsizetype at = args.indexOf(word);
@@ -792,7 +773,7 @@ TEST_F(RunningWindow, ASongWithItsCoverInAnMp4ConvertsToAPictureAsLongAsTheSong)
     const QJsonObject source = ffprobe(song);
     ASSERT_TRUE(source["format"].toObject()["format_name"].toString().split(',').contains("mp4"));
     ASSERT_EQ(videoStream(source)["disposition"].toObject()["attached_pic"].toInt(), 1);
-    const double songSeconds = streamSeconds(song, "a:0");
+    const double songSeconds = testsupport::streamSeconds(song, "a:0");
     ASSERT_NEAR(songSeconds, 6.0, 0.15);
 
     openFiles({song});
@@ -803,7 +784,7 @@ TEST_F(RunningWindow, ASongWithItsCoverInAnMp4ConvertsToAPictureAsLongAsTheSong)
     EXPECT_EQ(word(0), "finished");
     const QString output = args(0).last();
     ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
-    EXPECT_NEAR(streamSeconds(output, "a:0"), songSeconds, 0.15);
+    EXPECT_NEAR(testsupport::streamSeconds(output, "a:0"), songSeconds, 0.15);
     // A still picture for the whole song, not the cover's one frame.
-    EXPECT_NEAR(streamSeconds(output, "v:0"), songSeconds, 0.25);
+    EXPECT_NEAR(testsupport::streamSeconds(output, "v:0"), songSeconds, 0.25);
 }

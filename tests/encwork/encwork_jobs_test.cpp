@@ -68,11 +68,7 @@ encoderoutput::ProbeResult probeThroughPipe(const QString& file, EncworkRun* run
 // The words of a failed job's verdict as the converter reads them; empty when none came.
 QString failedWords(const EncworkRun& run)
 {
-    encoderoutput::ConversionOutputReader reader;
-    QList<encoderoutput::ConversionChunk> chunks;
-    for (const QByteArray& piece : run.stderrPieces)
-        chunks += reader.append(piece);
-    chunks += reader.finish();
+    const QList<encoderoutput::ConversionChunk> chunks = chunksOf(run);
     for (const auto& c : chunks) {
         if (c.kind == encoderoutput::ConversionChunk::Failed)
             return c.detail;
@@ -290,11 +286,7 @@ TEST_F(EncworkJobs, ProgressAndSummaryReadAsTheConverterReadsThem)
                                        "libx264", "-fpre", "x264/libx264-veryfast.ffpreset",
                                        "-threads", "0", "-acodec", "libfaac", "-ab", "128K", out});
     ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-    encoderoutput::ConversionOutputReader reader;
-    QList<encoderoutput::ConversionChunk> chunks;
-    for (const QByteArray& piece : run.stderrPieces)
-        chunks += reader.append(piece);
-    chunks += reader.finish();
+    const QList<encoderoutput::ConversionChunk> chunks = chunksOf(run);
     ASSERT_FALSE(chunks.empty());
     int ends = 0;
     for (const auto& c : chunks) {
@@ -334,11 +326,7 @@ TEST_F(EncworkJobs, DecodeErrorsReachTheConverterAsSuch)
 
     const EncworkRun run = runEncwork({"-i", broken, "-y", "-vcodec", "mpeg4", "-acodec",
                                        "libmp3lame", clip("broken.avi")});
-    encoderoutput::ConversionOutputReader reader;
-    QList<encoderoutput::ConversionChunk> chunks;
-    for (const QByteArray& piece : run.stderrPieces)
-        chunks += reader.append(piece);
-    chunks += reader.finish();
+    const QList<encoderoutput::ConversionChunk> chunks = chunksOf(run);
     int decodeErrors = 0;
     for (const auto& c : chunks)
         decodeErrors += c.kind == encoderoutput::ConversionChunk::DecodeError;

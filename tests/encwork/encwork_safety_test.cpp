@@ -84,11 +84,7 @@ TEST_F(EncworkSafety, OutputThatIsTheInputIsRefused)
 
 bool reportsWriteFailure(const EncworkRun& run)
 {
-    encoderoutput::ConversionOutputReader reader;
-    QList<encoderoutput::ConversionChunk> chunks;
-    for (const QByteArray& piece : run.stderrPieces)
-        chunks += reader.append(piece);
-    chunks += reader.finish();
+    const QList<encoderoutput::ConversionChunk> chunks = chunksOf(run);
     for (const auto& chunk : chunks)
         if (chunk.kind == encoderoutput::ConversionChunk::WriteFailure)
             return true;

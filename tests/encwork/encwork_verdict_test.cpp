@@ -99,36 +99,6 @@ QString damagedAvi(int from, int to)
     return out;
 }
 
-// Seconds from a stream's first packet to the end of its last; 0 without packets.
-double streamSeconds(const QString& file, const QString& stream)
-{
-    QString text;
-    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                                        "packet=pts_time,duration_time", "-of", "csv=p=0", file},
-                            &text);
-    double first = -1, last = 0;
-    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(',');
-        if (fields.isEmpty() || fields[0] == "N/A")
-            continue;
-        const double pts = fields[0].toDouble();
-        if (first < 0 || pts < first)
-            first = pts;
-        last = std::max(last, pts + (fields.size() > 1 ? fields[1].toDouble() : 0.0));
-    }
-    return first < 0 ? 0 : last - first;
-}
-
-QList<encoderoutput::ConversionChunk> chunksOf(const EncworkRun& run)
-{
-    encoderoutput::ConversionOutputReader reader;
-    QList<encoderoutput::ConversionChunk> chunks;
-    for (const QByteArray& piece : run.stderrPieces)
-        chunks += reader.append(piece);
-    chunks += reader.finish();
-    return chunks;
-}
-
 // What the converter reads of a job: whether a decode error showed and whether it ended.
 struct Reading
 {
@@ -232,13 +202,13 @@ TEST_P(EncworkCovers, ASongWithACoverConvertsWithItsWholeSound)
     const EncworkRun run = runEncwork(c.trim + QStringList{"-i", input, "-y"} + c.options + QStringList{out});
     ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
     EXPECT_TRUE(readingOf(run).ended);
-    EXPECT_NEAR(streamSeconds(out, "a:0"), c.seconds, 0.15);
+    EXPECT_NEAR(testsupport::streamSeconds(out, "a:0"), c.seconds, 0.15);
     if (c.picture) {
         // A still picture for the whole song, not one frame.
-        EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, c.pictureSlack);
+        EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), c.seconds, c.pictureSlack);
         EXPECT_EQ(probeFile(out).value("video.width").toInt() % 2, 0);
     } else {
-        EXPECT_EQ(streamSeconds(out, "v:0"), 0.0);
+        EXPECT_EQ(testsupport::streamSeconds(out, "v:0"), 0.0);
     }
 }
 
@@ -352,8 +322,8 @@ TEST_F(EncworkVerdicts, APipeAsTheSourceConverts)
     const EncworkRun run = runEncwork({"-i", fifo, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out}, 60000);
     EXPECT_LT(clock.elapsed(), 60000) << "encwork hung on the pipe";
     EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-    EXPECT_NEAR(streamSeconds(out, "v:0"), 2.0, 0.2);
-    EXPECT_NEAR(streamSeconds(out, "a:0"), 2.0, 0.2);
+    EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), 2.0, 0.2);
+    EXPECT_NEAR(testsupport::streamSeconds(out, "a:0"), 2.0, 0.2);
     if (!writer.waitForFinished(10000)) {
         writer.kill();
         writer.waitForFinished(5000);
@@ -387,7 +357,7 @@ TEST_F(EncworkVerdicts, APipeTrimmedKeepsOnlyItsSpan)
             {"-ss", c.start, "-t", "5", "-i", fifo, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out}, 120000);
         if (c.seconds >= 0.0) {
             EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-            EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, 0.2);
+            EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), c.seconds, 0.2);
         } else {
             EXPECT_NE(run.exitCode, 0);
             EXPECT_TRUE(run.stderrAll().contains("encwork: failed: the trim starts after the end of the source"))
@@ -480,8 +450,8 @@ TEST_F(EncworkVerdicts, ADamagedSourceIsAnErrorOnlyWhenMuchOfItIsLost)
                 EXPECT_FALSE(line.contains(QFile::encodeName(g_dir->path()))) << "no path in " << line.toStdString();
         }
         if (c.succeeds) {
-            EXPECT_NEAR(streamSeconds(out, "v:0"), c.seconds, 0.3);
-            EXPECT_NEAR(streamSeconds(out, "a:0"), c.seconds, 0.3);
+            EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), c.seconds, 0.3);
+            EXPECT_NEAR(testsupport::streamSeconds(out, "a:0"), c.seconds, 0.3);
         } else if (c.oldFile) {
             QFile file(out);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -61,6 +61,16 @@ EncworkRun runEncwork(const QStringList& args, int timeoutMs)
     return run;
 }
 
+QList<encoderoutput::ConversionChunk> chunksOf(const EncworkRun& run)
+{
+    encoderoutput::ConversionOutputReader reader;
+    QList<encoderoutput::ConversionChunk> chunks;
+    for (const QByteArray& piece : run.stderrPieces)
+        chunks += reader.append(piece);
+    chunks += reader.finish();
+    return chunks;
+}
+
 QMap<QString, QString> probeFile(const QString& path)
 {
     QString text;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "conversion/encoderoutput.h"
+
 namespace encworktest {
 
 QString encworkPath();
@@ -27,6 +29,9 @@ struct EncworkRun
 // Starts encwork in its own process group (as the converter does) in the run folder.
 void startEncwork(QProcess& process, const QStringList& args);
 EncworkRun runEncwork(const QStringList& args, int timeoutMs = 120000);
+
+// What the converter reads of the run's error output, chunk by chunk.
+QList<encoderoutput::ConversionChunk> chunksOf(const EncworkRun& run);
 
 // Stream facts read back with ffprobe: keys like "video.codec_name", "audio.channels",
 // "video.width", "video.avg_frame_rate", "format.duration".

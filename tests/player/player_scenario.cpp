@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QMutexLocker>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,6 +19,7 @@
 #include "mainwindow/mainwindow.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
+#include "scenariosteps.h"
 #include "soundthread.h"
 #include "ui_mainwindow.h"
 
@@ -29,18 +29,6 @@ namespace {
 constexpr int kStateTimeoutMs = 90000;
 // How long the sound thread must be seen resting.
 constexpr int kRestingSpanMs = 300;
-
-struct Step
-{
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-bool pictureShown()
-{
-    QMutexLocker hold(&g_previewImageLock);
-    return g_currentPlayer && g_currentPlayer->input_open && !g_previewImage.isNull();
-}
 
 }  // namespace
 
@@ -68,8 +56,8 @@ int main(int argc, char** argv)
         std::printf("%s returned\n", qPrintable(way));
         std::fflush(stdout);
     };
-    const auto playing = [] { return pictureShown() && g_playPosition > 0.5; };
-    std::vector<Step> steps;
+    const auto playing = [] { return previewPictureShown() && g_playPosition > 0.5; };
+    std::vector<ScenarioStep> steps;
     if (state == "never") {
         steps = {{[&window] { return window.isVisible(); }, leave}};
     } else if (state == "playing") {
@@ -78,12 +66,8 @@ int main(int argc, char** argv)
         steps = {{playing, [&window] { window.on_PauseButton_clicked(); }},
                  {soundThreadRests(kRestingSpanMs), leave}};
     } else if (state == "ended") {
-        const auto endShown = [ui] {
-            return g_currentPlayer && g_currentPlayer->is_paused && !ui->StopButton->isEnabled() &&
-                   !ui->PlayButton->isHidden();
-        };
         auto resting = soundThreadRests(kRestingSpanMs);
-        steps = {{[endShown, resting] { return endShown() && resting(); }, leave}};
+        steps = {{[ui, resting] { return previewEndShown(ui) && resting(); }, leave}};
     } else {
         return 2;
     }
@@ -97,22 +81,13 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &window, &MainWindow::on_PlayButton_clicked);
     }
 
-    size_t next = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (next >= steps.size() || !steps[next].ready())
-            return;
-        const auto act = steps[next++].act;
-        if (next >= steps.size())
-            poll.stop();
-        act();
-    });
-    poll.start(10);
+    ScenarioSteps run;
+    run.start(std::move(steps));
     // Bounds the way to the state only: a way out that hangs is the test's to find.
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [&] {
-        if (next < steps.size()) {
+        if (!run.done()) {
             std::printf("state %s never reached\n", qPrintable(state));
             std::fflush(stdout);
             std::_Exit(4);

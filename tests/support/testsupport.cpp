@@ -403,6 +403,25 @@ QVariant iniValue(const QString& file, const QString& key)
     return settings.value(key);
 }
 
+double streamSeconds(const QString& file, const QString& stream)
+{
+    QString text;
+    runCommand("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                        "packet=pts_time,duration_time", "-of", "csv=p=0", file},
+                            &text);
+    double first = -1, last = 0;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(',');
+        if (fields.isEmpty() || fields[0] == "N/A")
+            continue;
+        const double pts = fields[0].toDouble();
+        if (first < 0 || pts < first)
+            first = pts;
+        last = std::max(last, pts + (fields.size() > 1 ? fields[1].toDouble() : 0.0));
+    }
+    return first < 0 ? 0 : last - first;
+}
+
 int runCommand(const QString& program, const QStringList& args, QString* output, int timeoutMs,
                const QString& workingFolder)
 {

@@ -117,6 +117,10 @@ QList<qint64> processGroupMembers(qint64 group);
 // them decodes; false when there was none.
 bool damagePictures(const QString& media, double from, double to);
 
+// Seconds from a stream's first packet to the end of its last ("a:0", "v:0"), by ffprobe;
+// 0 without packets.
+double streamSeconds(const QString& file, const QString& stream);
+
 // Runs a command and returns its exit status (-1 when it cannot start).
 int runCommand(const QString& program, const QStringList& args, QString* output = nullptr,
                int timeoutMs = 60000, const QString& workingFolder = {});

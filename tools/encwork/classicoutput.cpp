@@ -70,22 +70,7 @@ bool isPcm(const std::string& codec)
     return codec.rfind("pcm_", 0) == 0;
 }
 
-bool isControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-}
-
 }  // namespace
-
-std::string oneLine(const std::string& text)
-{
-    std::string line;
-    line.reserve(text.size());
-    for (const char c : text)
-        line += isControl(c) ? jobverdict::escapedPath(std::string(1, c)) : std::string(1, c);
-    return line;
-}
 
 std::string probeBanner(const std::string& ffprobeOutput)
 {
@@ -283,7 +268,7 @@ void OutputTranslator::setPaths(const std::vector<std::string>& paths)
     m_paths.clear();
     for (const std::string& path : paths) {
         const std::string logged = failurereason::loggedPath(path);
-        if (std::any_of(logged.begin(), logged.end(), isControl))
+        if (std::any_of(logged.begin(), logged.end(), jobverdict::isControl))
             m_paths.emplace_back(logged, jobverdict::escapedPath(logged));
     }
 }
@@ -370,7 +355,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
         return;
     }
     if (body.rfind(kDecodeErrorWords, 0) == 0) {
-        m_decodeErrors.push_back(oneLine(context + trimRight(message)) + "\n");
+        m_decodeErrors.push_back(jobverdict::oneLine(context + trimRight(message)) + "\n");
         std::pair<int, int> stream;
         if (readFailedStream(body, stream))
             ++m_failedPackets[stream];
@@ -386,7 +371,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (errorLevels().count(level))
         m_errorLines.push_back({context, trimRight(body)});
-    m_emit(oneLine(context + trimRight(message)) + "\n");
+    m_emit(jobverdict::oneLine(context + trimRight(message)) + "\n");
 }
 
 void OutputTranslator::flush()
@@ -427,7 +412,7 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const
         closing += line;
     int status = 1;
     if (ffmpegStatus == 0 && !writeFailed()) {
-        closing += "encwork: " + oneLine(failure) + "\n";
+        closing += "encwork: " + jobverdict::oneLine(failure) + "\n";
     } else if (!writeFailed()) {
         closing += ffmpegStatus < 0 ? std::string("encwork: conversion failed: ffmpeg was killed\n")
                                     : "encwork: conversion failed (ffmpeg exit status "
@@ -437,7 +422,7 @@ int OutputTranslator::finish(int ffmpegStatus, const std::string& failure, const
         status = ffmpegStatus > 0 ? ffmpegStatus : 1;
     }
     if (!reason.empty())
-        closing += jobverdict::kFailedPrefix + oneLine(reason) + "\n";
+        closing += jobverdict::kFailedPrefix + jobverdict::oneLine(reason) + "\n";
     if (!closing.empty())
         m_emit(closing);
     return status;

@@ -11,10 +11,6 @@
 
 namespace encwork {
 
-// Text for one line of encwork's report: a control character that a path brought in (a
-// line feed would start a line of its own) is written as escapedPath writes it.
-std::string oneLine(const std::string& text);
-
 // Builds the classic probe banner from ffprobe's "key=value" sections.
 // Empty when the text names no format.
 std::string probeBanner(const std::string& ffprobeOutput);

@@ -35,12 +35,6 @@ bool isPathCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' || c == '~';
 }
 
-bool isControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-}
-
 // ffmpeg's words with each path of the job replaced by the name of its file. ffmpeg prints
 // a path raw, so one that holds a line end splits its line: each piece between line ends
 // counts as the path too.
@@ -69,7 +63,7 @@ public:
                 out += form->second;
                 at += form->first.size();
             } else {
-                out += isControl(text[at]) ? ' ' : text[at];
+                out += jobverdict::isControl(text[at]) ? ' ' : text[at];
                 ++at;
             }
         }

@@ -62,7 +62,7 @@ int fail(const std::string& message)
 // in one write.
 int failJob(const std::string& message, const std::string& reason)
 {
-    report("encwork: " + encwork::oneLine(message) + "\n" + jobverdict::kFailedPrefix + encwork::oneLine(reason)
+    report("encwork: " + jobverdict::oneLine(message) + "\n" + jobverdict::kFailedPrefix + jobverdict::oneLine(reason)
            + "\n");
     return 1;
 }
