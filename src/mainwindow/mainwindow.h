@@ -228,8 +228,6 @@ private:
     void finishRun();
     // Ends a running conversion at once; the stop button and closing the window use it.
     void stopConversion();
-    // Every way out of the program ends a running job here, its partial file with it.
-    void endRunningJob();
     QTreeWidgetItem* jobRow() const;  // the row of the job in progress, or none
     QProgressBar* jobBar(QTreeWidgetItem* row) const;
     void setStatusPicture(QTreeWidgetItem* row, const char* picture, const char* word);

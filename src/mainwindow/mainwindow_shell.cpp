@@ -129,7 +129,8 @@ void MainWindow::closeEvent(QCloseEvent*)
 
     if (g_playerStopRequested == 0)
         g_playerStopRequested = g_playbackFinished.load();
-    endRunningJob();
+    if (isConverting())
+        on_StopConvertePushButton_clicked();
 
     if (g_activePlayer.load() == nullptr && g_playerStopRequested == 0)
         return;  // the window closes and the event loop ends
@@ -143,12 +144,6 @@ void MainWindow::closeEvent(QCloseEvent*)
     m_scanTimer.stop();
     m_nowStopTimer.stop();
     shutdownPlayer();
-}
-
-void MainWindow::endRunningJob()
-{
-    if (isConverting())
-        on_StopConvertePushButton_clicked();
 }
 
 bool MainWindow::removeDirContents(const QString& path)
