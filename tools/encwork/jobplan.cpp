@@ -164,16 +164,13 @@ std::string number(double value)
     return buffer;
 }
 
-const char* lookup(const std::vector<CodecChoice>& table, const std::string& name, bool& known)
+// Null for a name the table does not know.
+const CodecChoice* lookup(const std::vector<CodecChoice>& table, const std::string& name)
 {
-    for (const CodecChoice& c : table) {
-        if (name == c.classic) {
-            known = true;
-            return c.encoder;
-        }
-    }
-    known = false;
-    return "";
+    for (const CodecChoice& c : table)
+        if (name == c.classic)
+            return &c;
+    return nullptr;
 }
 
 // The classic list, option by option.
@@ -341,289 +338,414 @@ std::string muxerFor(const std::string& outputPath, const std::string& videoEnco
     return {};
 }
 
-JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
-                const CoverLength& coverLength)
+namespace {
+
+// What the first steps learn of a job; the later ones write ffmpeg's arguments from it.
+struct Job
 {
-    JobPlan plan;
-    Classic c;
-    if (!readClassic(classicArgs, c, plan.error))
-        return plan;
-    plan.output = c.output;
-    plan.replaces = c.overwrite;
-
-    // Codecs first: a job nobody can encode must not start at all.
-    bool known = false;
+    Classic list;
     std::string videoEncoder;
-    if (!c.noVideo && c.videoCodecGiven && !c.videoCodec.empty()) {
-        videoEncoder = lookup(videoCodecs(), c.videoCodec, known);
-        if (!known) {
-            plan.error = failurereason::withWord("unknown video codec", c.videoCodec);
-            return plan;
-        }
-    }
     std::string audioEncoder;
-    const std::string audioName = c.value("-acodec");
-    if (!audioName.empty()) {
-        audioEncoder = lookup(audioCodecs(), audioName, known);
-        if (!known) {
-            plan.error = failurereason::withWord("unknown audio codec", audioName);
-            return plan;
-        }
-        if (audioEncoder.empty()) {
-            plan.error = "no encoder for audio codec " + audioName
-                + " (AMR-NB) in this ffmpeg; choose another audio codec";
-            return plan;
-        }
-    }
-    const std::string muxer = muxerFor(c.output, videoEncoder);
-    if (muxer.empty()) {
-        // The job writes under a temporary name, so ffmpeg cannot tell the format from it.
-        plan.error = failurereason::withWord("unknown output format", extensionOf(c.output));
-        return plan;
-    }
-    if (muxer == "amr") {
-        plan.error = "AMR output needs an AMR-NB encoder, which this ffmpeg lacks";
-        return plan;
-    }
-
-    // The input: a media file, or a script that names one.
-    const std::string input = c.value("-i");
-    plan.reads.push_back(input);
+    std::string muxer;
+    std::string input;  // the list's input: media, or a script that names it
+    bool isScript = false;
     ScriptPlan script;
-    const bool isScript = isScriptPath(input);
-    if (isScript) {
-        std::string why;
-        if (!readScriptFile(input, script, why)) {
-            plan.error = why;
-            return plan;
-        }
-        plan.reads.push_back(script.videoSource);
-        if (script.audioSource != script.videoSource)
-            plan.reads.push_back(script.audioSource);
-        if (!script.logo.empty()) {
-            plan.reads.push_back(script.logo);
-            if (access(script.logo.c_str(), R_OK) != 0) {
-                plan.error = "the watermark picture cannot be read";
-                return plan;
-            }
-        }
-    }
+    TimeWindow window;  // the part of the sources the job keeps
+    bool wantVideo = false;
+    bool still = false;  // the picture is a song's cover
+    double stillSeconds = 0.0;
+    double inputSeek = 0.0;  // where the windowed inputs start decoding
+};
 
-    TimeWindow window = isScript ? script.window : TimeWindow{};
+// ffmpeg's input numbers of what the maps and the graph name.
+struct InputNumbers
+{
+    int picture = 0;
+    int sound = 0;
+    int logo = -1;
+};
+
+bool chooseVideoEncoder(Job& job, std::string& error)
+{
+    const Classic& c = job.list;
+    if (c.noVideo || !c.videoCodecGiven || c.videoCodec.empty())
+        return true;
+    const CodecChoice* choice = lookup(videoCodecs(), c.videoCodec);
+    if (!choice) {
+        error = failurereason::withWord("unknown video codec", c.videoCodec);
+        return false;
+    }
+    job.videoEncoder = choice->encoder;
+    return true;
+}
+
+bool chooseAudioEncoder(Job& job, std::string& error)
+{
+    const std::string name = job.list.value("-acodec");
+    if (name.empty())
+        return true;
+    const CodecChoice* choice = lookup(audioCodecs(), name);
+    if (!choice) {
+        error = failurereason::withWord("unknown audio codec", name);
+        return false;
+    }
+    job.audioEncoder = choice->encoder;
+    if (job.audioEncoder.empty()) {
+        error = "no encoder for audio codec " + name + " (AMR-NB) in this ffmpeg; choose another audio codec";
+        return false;
+    }
+    return true;
+}
+
+bool chooseMuxer(Job& job, std::string& error)
+{
+    job.muxer = muxerFor(job.list.output, job.videoEncoder);
+    if (job.muxer.empty()) {
+        // The job writes under a temporary name, so ffmpeg cannot tell the format from it.
+        error = failurereason::withWord("unknown output format", extensionOf(job.list.output));
+        return false;
+    }
+    if (job.muxer == "amr") {
+        error = "AMR output needs an AMR-NB encoder, which this ffmpeg lacks";
+        return false;
+    }
+    return true;
+}
+
+bool chooseCodecs(Job& job, std::string& error)
+{
+    return chooseVideoEncoder(job, error) && chooseAudioEncoder(job, error) && chooseMuxer(job, error);
+}
+
+// The input: a media file, or a script that names one.
+bool openInput(Job& job, JobPlan& plan)
+{
+    job.input = job.list.value("-i");
+    plan.reads.push_back(job.input);
+    job.isScript = isScriptPath(job.input);
+    if (!job.isScript)
+        return true;
+    if (!readScriptFile(job.input, job.script, plan.error))
+        return false;
+    const ScriptPlan& script = job.script;
+    plan.reads.push_back(script.videoSource);
+    if (script.audioSource != script.videoSource)
+        plan.reads.push_back(script.audioSource);
+    if (script.logo.empty())
+        return true;
+    plan.reads.push_back(script.logo);
+    if (access(script.logo.c_str(), R_OK) != 0) {
+        plan.error = "the watermark picture cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The span: the script's trim narrowed by the list's, and the media the output holds.
+bool readSpan(Job& job, JobPlan& plan)
+{
+    job.window = job.isScript ? job.script.window : TimeWindow{};
     TimeWindow trim;
-    if (!readTrim(c.values, trim, plan.error))
-        return plan;
-    window.narrow(trim);
+    if (!readTrim(job.list.values, trim, plan.error))
+        return false;
+    job.window.narrow(trim);
+    job.wantVideo = !job.list.noVideo && (!job.isScript || job.script.hasVideo);
+    const std::string& media = job.isScript ? job.script.videoSource : job.input;
+    plan.pictureSource = job.wantVideo ? media : std::string();
+    plan.soundSource = job.isScript ? job.script.audioSource : job.input;
+    plan.spanStart = job.window.start;
+    plan.spanLength = job.window.length;
+    return true;
+}
 
-    const bool wantVideo = !c.noVideo && (!isScript || script.hasVideo);
-    plan.pictureSource = wantVideo ? (isScript ? script.videoSource : input) : std::string();
-    plan.soundSource = isScript ? script.audioSource : input;
-    plan.spanStart = window.start;
-    plan.spanLength = window.length;
+// A song's cover becomes a still picture as long as the song's part the job keeps.
+void planCover(Job& job, const std::string& picture, const CoverLength& coverLength)
+{
+    const double coverSeconds = job.wantVideo && coverLength ? coverLength(picture) : -1.0;
+    job.still = coverSeconds >= 0.0;
+    job.stillSeconds = coverSeconds > 0.0 ? std::max(0.0, coverSeconds - job.window.start) : 0.0;
+    if (job.window.length >= 0.0)
+        job.stillSeconds = job.stillSeconds > 0.0 ? std::min(job.stillSeconds, job.window.length)
+                                                  : job.window.length;
+}
 
-    // A song's cover becomes a still picture as long as the song's part the job keeps.
-    const double coverSeconds = wantVideo && coverLength ? coverLength(plan.pictureSource) : -1.0;
-    const bool still = coverSeconds >= 0.0;
-    double stillSeconds = coverSeconds > 0.0 ? std::max(0.0, coverSeconds - window.start) : 0.0;
-    if (window.length >= 0.0)
-        stillSeconds = stillSeconds > 0.0 ? std::min(stillSeconds, window.length) : window.length;
-
-    // The inputs are read from a place that decodes; what lies before the start is decoded
-    // and dropped on the output side, so the kept span starts with its own picture.
-    double inputSeek = window.start;
-    if (window.start > 0.0 && wantVideo && !still && seekPoint) {
-        const double found = seekPoint(plan.pictureSource, window.start);
+// The inputs are read from a place that decodes; what lies before the start is decoded
+// and dropped on the output side, so the kept span starts with its own picture.
+void planSeek(Job& job, const std::string& picture, const SeekPoint& seekPoint)
+{
+    job.inputSeek = job.window.start;
+    if (job.window.start > 0.0 && job.wantVideo && !job.still && seekPoint) {
+        const double found = seekPoint(picture, job.window.start);
         if (found >= 0.0)
-            inputSeek = std::min(found, window.start);
+            job.inputSeek = std::min(found, job.window.start);
     }
-    const double outputSkip = window.start - inputSeek;
+}
 
-    Args& a = plan.ffmpegArgs;
-    // Verbose for ffmpeg's closing count of the frames each input stream decoded.
-    a = {"-nostdin", "-hide_banner", "-loglevel", "level+verbose", "-stats"};
-    a.push_back(c.overwrite ? "-y" : "-n");
+// Returns the input's number.
+int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek)
+{
+    if (withSpan && seek > 0.0)
+        plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-ss", fixed(seek)});
+    plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-i", fileArg(path)});
+    plan.inputs.push_back({path, withSpan});
+    return int(plan.inputs.size()) - 1;
+}
 
-    auto addInput = [&](const std::string& path, bool windowed) {
-        if (windowed && inputSeek > 0.0)
-            a.insert(a.end(), {"-ss", fixed(inputSeek)});
-        a.insert(a.end(), {"-i", fileArg(path)});
-        plan.inputs.push_back({path, windowed});
-    };
-
-    std::vector<std::string> video;  // filters in order
-    int audioInput = 0;
-    int logoInput = -1;
-    int pictureInput = 0;
-    int next = 1;
+InputNumbers addInputs(const Job& job, JobPlan& plan)
+{
+    InputNumbers numbers;
+    const ScriptPlan& script = job.script;
+    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek);
+    if (job.isScript && script.audioSource != script.videoSource)
+        numbers.sound = addInput(plan, script.audioSource, true, job.inputSeek);
+    if (job.isScript && job.wantVideo && !script.logo.empty())
+        numbers.logo = addInput(plan, script.logo, false, 0.0);
     // A seek drops a cover, which has no time of its own: it is read again from the start.
-    const bool coverInputOfItsOwn = still && inputSeek > 0.0;
-    if (isScript) {
-        addInput(script.videoSource, true);
-        if (script.audioSource != script.videoSource) {
-            addInput(script.audioSource, true);
-            audioInput = next++;
-        }
-        if (wantVideo && !script.logo.empty()) {
-            addInput(script.logo, false);
-            logoInput = next++;
-        }
-        if (script.frameRate > 0)
-            video.push_back("fps=" + std::to_string(script.frameRate));
-        if (script.displayRatio > 0.0)
-            video.push_back("setdar=" + fixed(script.displayRatio));
-        if (script.crop) {
-            const std::string l = std::to_string(script.cropLeft), t = std::to_string(script.cropTop);
-            const std::string w = script.cropWidth > 0
-                ? "min(" + std::to_string(script.cropWidth) + "\\,iw-" + l + ")"
-                : "iw-" + l + "-" + std::to_string(-script.cropWidth);
-            const std::string h = script.cropHeight > 0
-                ? "min(" + std::to_string(script.cropHeight) + "\\,ih-" + t + ")"
-                : "ih-" + t + "-" + std::to_string(-script.cropHeight);
-            video.push_back("crop=w=" + w + ":h=" + h + ":x=" + l + ":y=" + t);
-        }
-        if (script.hue != 0.0)
-            video.push_back("hue=h=" + number(script.hue));
-        if (script.saturation != 1.0 || script.brightness != 0.0 || script.contrast != 1.0) {
-            const double s = std::clamp(script.saturation, 0.0, 3.0);
-            const double b = std::clamp(script.brightness / 255.0, -1.0, 1.0);
-            const double k = std::clamp(script.contrast, -1000.0, 1000.0);
-            video.push_back("eq=saturation=" + number(s) + ":brightness=" + number(b)
-                            + ":contrast=" + number(k));
-        }
-        if (script.letterBoxWidth > 0 && script.letterBoxHeight > 0) {
-            // Fit the display shape into the box, then fill the rest black.
-            const std::string w = std::to_string(script.letterBoxWidth);
-            const std::string h = std::to_string(script.letterBoxHeight);
-            video.push_back("scale=w=if(gt(dar\\," + w + "/" + h + ")\\," + w + "\\,2*trunc(" + h
-                            + "*dar/2)):h=if(gt(dar\\," + w + "/" + h + ")\\,2*trunc(" + w
-                            + "/dar/2)\\," + h + ")");
-            video.push_back("setsar=1");
-            video.push_back("pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2");
-        }
-    } else {
-        addInput(input, true);
-    }
-    if (coverInputOfItsOwn) {
-        addInput(plan.pictureSource, false);
-        pictureInput = next++;
-    }
+    if (job.still && job.inputSeek > 0.0)
+        numbers.picture = addInput(plan, plan.pictureSource, false, 0.0);
+    return numbers;
+}
 
-    // The output's frame rate; a still picture needs one, its source has none.
-    std::string frameRate = isRate(c.value("-r")) ? exactRate(c.value("-r")) : std::string();
-    if (still) {
-        if (frameRate.empty())
-            frameRate = kStillRate;
-        const long frames = std::max(1L, long(std::ceil(stillSeconds * rateValue(frameRate) - 1e-6)));
-        video.insert(video.begin(), {"loop=loop=" + std::to_string(frames - 1) + ":size=1",
-                                     "setpts=N/(" + frameRate + ")/TB"});
-    }
+// The output's frame rate as the list names it; a still picture needs one, its source has none.
+std::string frameRateOf(const Job& job)
+{
+    const std::string rate = job.list.value("-r");
+    if (isRate(rate))
+        return exactRate(rate);
+    return job.still ? kStillRate : std::string();
+}
 
-    // Crop pairs of the list cut margins off the picture the job reads.
+std::string scriptCrop(const ScriptPlan& script)
+{
+    const std::string l = std::to_string(script.cropLeft), t = std::to_string(script.cropTop);
+    const std::string w = script.cropWidth > 0
+        ? "min(" + std::to_string(script.cropWidth) + "\\,iw-" + l + ")"
+        : "iw-" + l + "-" + std::to_string(-script.cropWidth);
+    const std::string h = script.cropHeight > 0
+        ? "min(" + std::to_string(script.cropHeight) + "\\,ih-" + t + ")"
+        : "ih-" + t + "-" + std::to_string(-script.cropHeight);
+    return "crop=w=" + w + ":h=" + h + ":x=" + l + ":y=" + t;
+}
+
+std::string scriptTweak(const ScriptPlan& script)
+{
+    const double s = std::clamp(script.saturation, 0.0, 3.0);
+    const double b = std::clamp(script.brightness / 255.0, -1.0, 1.0);
+    const double k = std::clamp(script.contrast, -1000.0, 1000.0);
+    return "eq=saturation=" + number(s) + ":brightness=" + number(b) + ":contrast=" + number(k);
+}
+
+// Fit the display shape into the box, then fill the rest black.
+std::vector<std::string> letterBox(const ScriptPlan& script)
+{
+    const std::string w = std::to_string(script.letterBoxWidth);
+    const std::string h = std::to_string(script.letterBoxHeight);
+    return {"scale=w=if(gt(dar\\," + w + "/" + h + ")\\," + w + "\\,2*trunc(" + h + "*dar/2)):h=if(gt(dar\\," + w
+                + "/" + h + ")\\,2*trunc(" + w + "/dar/2)\\," + h + ")",
+            "setsar=1", "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2"};
+}
+
+bool hasLetterBox(const ScriptPlan& script)
+{
+    return script.letterBoxWidth > 0 && script.letterBoxHeight > 0;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// The picture filters a script asks for, in the order it applies them.
+std::vector<std::string> scriptFilters(const ScriptPlan& script)
+{
+    std::vector<std::string> filters;
+    if (script.frameRate > 0)
+        filters.push_back("fps=" + std::to_string(script.frameRate));
+    if (script.displayRatio > 0.0)
+        filters.push_back("setdar=" + fixed(script.displayRatio));
+    if (script.crop)
+        filters.push_back(scriptCrop(script));
+    if (script.hue != 0.0)
+        filters.push_back("hue=h=" + number(script.hue));
+    if (script.saturation != 1.0 || script.brightness != 0.0 || script.contrast != 1.0)
+        filters.push_back(scriptTweak(script));
+    if (hasLetterBox(script))
+        append(filters, letterBox(script));
+    return filters;
+}
+
+// Crop pairs of the list cut margins off the picture the job reads; empty for none.
+std::string listCrop(const Classic& c)
+{
     const int left = cropValue(c, "-cropleft"), top = cropValue(c, "-croptop");
     const int right = cropValue(c, "-cropright"), bottom = cropValue(c, "-cropbottom");
-    if (left || top || right || bottom) {
-        video.push_back("crop=w=trunc((iw-" + std::to_string(left + right) + ")/2)*2:h=trunc((ih-"
-                        + std::to_string(top + bottom) + ")/2)*2:x=" + std::to_string(left / 2 * 2)
-                        + ":y=" + std::to_string(top / 2 * 2));
+    if (!left && !top && !right && !bottom)
+        return {};
+    return "crop=w=trunc((iw-" + std::to_string(left + right) + ")/2)*2:h=trunc((ih-"
+        + std::to_string(top + bottom) + ")/2)*2:x=" + std::to_string(left / 2 * 2)
+        + ":y=" + std::to_string(top / 2 * 2);
+}
+
+// The picture's filters before a watermark goes on: a cover's repeats, the script's, the list's crop.
+std::vector<std::string> filtersBeforeLogo(const Job& job, const std::string& frameRate)
+{
+    std::vector<std::string> filters;
+    if (job.still) {
+        const long frames = std::max(1L, long(std::ceil(job.stillSeconds * rateValue(frameRate) - 1e-6)));
+        filters = {"loop=loop=" + std::to_string(frames - 1) + ":size=1", "setpts=N/(" + frameRate + ")/TB"};
     }
+    if (job.isScript)
+        append(filters, scriptFilters(job.script));
+    const std::string crop = listCrop(job.list);
+    if (!crop.empty())
+        filters.push_back(crop);
+    return filters;
+}
+
+std::vector<std::string> filtersAfterLogo(const Job& job)
+{
     int width = 0, height = 0;
-    std::vector<std::string> afterLogo;
-    if (parseSize(c.value("-s"), width, height))
-        afterLogo.push_back("scale=" + std::to_string(width) + ":" + std::to_string(height));
-    else if (still)
-        afterLogo.push_back("scale=trunc(iw/2)*2:trunc(ih/2)*2");  // covers come in any size
+    if (parseSize(job.list.value("-s"), width, height))
+        return {"scale=" + std::to_string(width) + ":" + std::to_string(height)};
+    if (job.still)
+        return {"scale=trunc(iw/2)*2:trunc(ih/2)*2"};  // covers come in any size
+    return {};
+}
 
-    auto join = [](const std::vector<std::string>& parts) {
-        std::string out;
-        for (const std::string& p : parts)
-            out += (out.empty() ? "" : ",") + p;
-        return out;
-    };
+std::string joined(const std::vector<std::string>& filters)
+{
+    std::string out;
+    for (const std::string& f : filters)
+        out += (out.empty() ? "" : ",") + f;
+    return out;
+}
 
-    if (wantVideo) {
-        if (isScript) {
-            std::string graph = "[" + std::to_string(pictureInput) + ":v:0]"
-                + (video.empty() ? std::string("null") : join(video));
-            if (logoInput >= 0) {
-                graph += "[main];[main][" + std::to_string(logoInput)
-                    + ":v:0]overlay=x=max(0\\,main_w-overlay_w-10):y=max(0\\,main_h-overlay_h-10)";
-            }
-            if (!afterLogo.empty())
-                graph += "," + join(afterLogo);
-            graph += "[video]";
-            a.insert(a.end(), {"-filter_complex", graph, "-map", "[video]"});
-        } else {
-            video.insert(video.end(), afterLogo.begin(), afterLogo.end());
-            if (still)
-                a.insert(a.end(), {"-map", std::to_string(pictureInput) + ":v:0", "-map", "0:a:0?"});
-            if (!video.empty())
-                a.insert(a.end(), {"-vf", join(video)});
-        }
-        // A cover's mark would make the picture a cover again, which most containers refuse
-        // for anything but a JPEG or PNG.
-        if (still)
-            a.insert(a.end(), {"-disposition:v:0", "default"});
+std::string scriptGraph(const Job& job, const InputNumbers& inputs, const std::string& frameRate)
+{
+    const std::vector<std::string> filters = filtersBeforeLogo(job, frameRate);
+    std::string graph = "[" + std::to_string(inputs.picture) + ":v:0]"
+        + (filters.empty() ? std::string("null") : joined(filters));
+    if (inputs.logo >= 0) {
+        graph += "[main];[main][" + std::to_string(inputs.logo)
+            + ":v:0]overlay=x=max(0\\,main_w-overlay_w-10):y=max(0\\,main_h-overlay_h-10)";
     }
-    if (isScript)
-        a.insert(a.end(), {"-map", std::to_string(audioInput) + ":a:0?"});
+    const std::vector<std::string> afterLogo = filtersAfterLogo(job);
+    if (!afterLogo.empty())
+        graph += "," + joined(afterLogo);
+    return graph + "[video]";
+}
+
+// Which picture the output takes and the filters it goes through.
+void addPictureGraph(const Job& job, const InputNumbers& inputs, const std::string& frameRate, Args& a)
+{
+    if (job.isScript) {
+        a.insert(a.end(), {"-filter_complex", scriptGraph(job, inputs, frameRate), "-map", "[video]"});
+    } else {
+        std::vector<std::string> filters = filtersBeforeLogo(job, frameRate);
+        append(filters, filtersAfterLogo(job));
+        if (job.still)
+            a.insert(a.end(), {"-map", std::to_string(inputs.picture) + ":v:0", "-map", "0:a:0?"});
+        if (!filters.empty())
+            a.insert(a.end(), {"-vf", joined(filters)});
+    }
+    // A cover's mark would make the picture a cover again, which most containers refuse
+    // for anything but a JPEG or PNG.
+    if (job.still)
+        a.insert(a.end(), {"-disposition:v:0", "default"});
+}
+
+// A script's sound may come from a file of its own.
+void addScriptSoundMap(const InputNumbers& inputs, Args& a)
+{
+    a.insert(a.end(), {"-map", std::to_string(inputs.sound) + ":a:0?"});
+}
+
+// The part of the decoded inputs the output keeps.
+void addOutputSpan(const Job& job, Args& a)
+{
+    const double outputSkip = job.window.start - job.inputSeek;
     if (outputSkip > 0.0)
         a.insert(a.end(), {"-ss", fixed(outputSkip)});
-    if (window.length >= 0.0)
-        a.insert(a.end(), {"-t", fixed(window.length)});
+    if (job.window.length >= 0.0)
+        a.insert(a.end(), {"-t", fixed(job.window.length)});
+}
 
-    if (!wantVideo) {
-        a.push_back("-vn");
-    } else {
-        if (!videoEncoder.empty())
-            a.insert(a.end(), {"-c:v", videoEncoder});
-        const std::string rate = bitRate(c.value("-b"));
-        if (!rate.empty())
-            a.insert(a.end(), {"-b:v", rate});
-        else if (needsQualityWithoutBitRate(videoEncoder))
-            a.insert(a.end(), {"-q:v", "3"});
-        H264Limits h264;
-        if (videoEncoder == "libx264") {
-            int w = width, h = height;
-            if (w == 0 && isScript && script.letterBoxWidth > 0 && script.letterBoxHeight > 0) {
-                w = script.letterBoxWidth;
-                h = script.letterBoxHeight;
-            }
-            h264 = w > 0 ? h264LimitsFor(w, h) : H264Limits{"high", "", "", 0};
-        }
-        if (!frameRate.empty()) {
-            if (!h264.maxRate.empty() && rateValue(frameRate) > rateValue(h264.maxRate))
-                frameRate = h264.maxRate;
-            a.insert(a.end(), {"-r", frameRate});
-        } else if (!h264.maxRate.empty()) {
-            a.insert(a.end(), {"-fpsmax", h264.maxRate});
-        } else if ((videoEncoder == "mpeg1video" || videoEncoder == "mpeg2video") && isScript)
-            a.insert(a.end(), {"-r", "25"});  // MPEG-1/2 have no 21 frames per second
-        if (isAspect(c.value("-aspect")))
-            a.insert(a.end(), {"-aspect", c.value("-aspect")});
-        if (videoEncoder == "libx264") {
-            a.insert(a.end(), {"-pix_fmt", "yuv420p"});  // players expect 4:2:0
-            // Devices decode only the profile and level their frame size calls for.
-            a.insert(a.end(), {"-profile:v", h264.profile});
-            if (!h264.level.empty())
-                a.insert(a.end(), {"-level", h264.level});
-            if (h264.maxKbps > 0) {
-                const std::string kbps = std::to_string(h264.maxKbps) + "k";
-                a.insert(a.end(), {"-maxrate", kbps, "-bufsize", kbps});
-            }
-        }
-        if (allOf(c.value("-threads"), "0123456789"))
-            a.insert(a.end(), {"-threads", c.value("-threads")});
-        if (c.has("-fpre") && videoEncoder == "libx264") {
-            std::string preset = c.value("-fpre");
-            if (!preset.empty() && preset.front() != '/' && access(preset.c_str(), R_OK) != 0)
-                preset = programDir + "/" + preset;
-            if (access(preset.c_str(), R_OK) == 0)
-                a.insert(a.end(), {"-fpre", preset});
-        }
+// An H.264 output's device limits follow its frame: the list's size, else the script's box.
+H264Limits h264For(const Job& job)
+{
+    int width = 0, height = 0;
+    parseSize(job.list.value("-s"), width, height);
+    if (width == 0 && job.isScript && hasLetterBox(job.script)) {
+        width = job.script.letterBoxWidth;
+        height = job.script.letterBoxHeight;
     }
+    return width > 0 ? h264LimitsFor(width, height) : H264Limits{"high", "", "", 0};
+}
 
-    if (!audioEncoder.empty())
-        a.insert(a.end(), {"-c:a", audioEncoder});
+// The output's frame rate, at most what an H.264 level carries at the frame's size.
+void addFrameRate(const Job& job, std::string frameRate, const std::string& maxRate, Args& a)
+{
+    if (!frameRate.empty()) {
+        if (!maxRate.empty() && rateValue(frameRate) > rateValue(maxRate))
+            frameRate = maxRate;
+        a.insert(a.end(), {"-r", frameRate});
+    } else if (!maxRate.empty()) {
+        a.insert(a.end(), {"-fpsmax", maxRate});
+    } else if ((job.videoEncoder == "mpeg1video" || job.videoEncoder == "mpeg2video") && job.isScript)
+        a.insert(a.end(), {"-r", "25"});  // MPEG-1/2 have no 21 frames per second
+}
+
+void addH264Options(const H264Limits& h264, Args& a)
+{
+    a.insert(a.end(), {"-pix_fmt", "yuv420p"});  // players expect 4:2:0
+    // Devices decode only the profile and level their frame size calls for.
+    a.insert(a.end(), {"-profile:v", h264.profile});
+    if (!h264.level.empty())
+        a.insert(a.end(), {"-level", h264.level});
+    if (h264.maxKbps > 0) {
+        const std::string kbps = std::to_string(h264.maxKbps) + "k";
+        a.insert(a.end(), {"-maxrate", kbps, "-bufsize", kbps});
+    }
+}
+
+// A preset named relative to the run folder is looked for in the program's folder too.
+void addPreset(const std::string& named, const std::string& programDir, Args& a)
+{
+    std::string preset = named;
+    if (!preset.empty() && preset.front() != '/' && access(preset.c_str(), R_OK) != 0)
+        preset = programDir + "/" + preset;
+    if (access(preset.c_str(), R_OK) == 0)
+        a.insert(a.end(), {"-fpre", preset});
+}
+
+void addPictureCoding(const Job& job, const std::string& frameRate, const std::string& programDir, Args& a)
+{
+    const Classic& c = job.list;
+    const bool h264 = job.videoEncoder == "libx264";
+    if (!job.videoEncoder.empty())
+        a.insert(a.end(), {"-c:v", job.videoEncoder});
+    const std::string rate = bitRate(c.value("-b"));
+    if (!rate.empty())
+        a.insert(a.end(), {"-b:v", rate});
+    else if (needsQualityWithoutBitRate(job.videoEncoder))
+        a.insert(a.end(), {"-q:v", "3"});
+    const H264Limits limits = h264 ? h264For(job) : H264Limits{};
+    addFrameRate(job, frameRate, limits.maxRate, a);
+    if (isAspect(c.value("-aspect")))
+        a.insert(a.end(), {"-aspect", c.value("-aspect")});
+    if (h264)
+        addH264Options(limits, a);
+    if (allOf(c.value("-threads"), "0123456789"))
+        a.insert(a.end(), {"-threads", c.value("-threads")});
+    if (c.has("-fpre") && h264)
+        addPreset(c.value("-fpre"), programDir, a);
+}
+
+void addSoundCoding(const Job& job, Args& a)
+{
+    const Classic& c = job.list;
+    if (!job.audioEncoder.empty())
+        a.insert(a.end(), {"-c:a", job.audioEncoder});
     std::string sampleRate = c.value("-ar");
     while (!sampleRate.empty() && !std::isdigit(static_cast<unsigned char>(sampleRate.back())))
         sampleRate.pop_back();  // "44100 Hz"
@@ -635,10 +757,41 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     const std::string channels = c.value("-ac");
     if (allOf(channels, "0123456789") && std::atoi(channels.c_str()) > 0)
         a.insert(a.end(), {"-ac", channels});
+}
 
-    if (!muxer.empty())
-        a.insert(a.end(), {"-f", muxer});
-    a.push_back(fileArg(c.output));
+}  // namespace
+
+JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
+                const CoverLength& coverLength)
+{
+    JobPlan plan;
+    Job job;
+    if (!readClassic(classicArgs, job.list, plan.error))
+        return plan;
+    plan.output = job.list.output;
+    plan.replaces = job.list.overwrite;
+    // Codecs first: a job nobody can encode must not start at all.
+    if (!chooseCodecs(job, plan.error) || !openInput(job, plan) || !readSpan(job, plan))
+        return plan;
+    planCover(job, plan.pictureSource, coverLength);
+    planSeek(job, plan.pictureSource, seekPoint);
+
+    Args& a = plan.ffmpegArgs;
+    // Verbose for ffmpeg's closing count of the frames each input stream decoded.
+    a = {"-nostdin", "-hide_banner", "-loglevel", "level+verbose", "-stats", job.list.overwrite ? "-y" : "-n"};
+    const InputNumbers inputs = addInputs(job, plan);
+    const std::string frameRate = frameRateOf(job);
+    if (job.wantVideo)
+        addPictureGraph(job, inputs, frameRate, a);
+    if (job.isScript)
+        addScriptSoundMap(inputs, a);
+    addOutputSpan(job, a);
+    if (job.wantVideo)
+        addPictureCoding(job, frameRate, programDir, a);
+    else
+        a.push_back("-vn");
+    addSoundCoding(job, a);
+    a.insert(a.end(), {"-f", job.muxer, fileArg(job.list.output)});
     return plan;
 }
 
