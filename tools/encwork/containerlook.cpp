@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kHeadBytes = 1 << 20;
 // An MP4 file's stream list ('moov') larger than this is left to libav, which reads it anyway.
 constexpr uint64_t kMovieBoxLimit = 16 << 20;
-// Top-level boxes of an MP4 file walked at most to find its stream list.
+// Top-level boxes of an MP4 file walked at most; a file with more (fragments) is left to libav.
 constexpr int kTopBoxes = 64;
 
 // MPEG transport stream packets: plain, with a four-byte time code before each (as cameras
@@ -165,14 +165,20 @@ Walk readTrack(const std::vector<unsigned char>& movie, const Box& list, size_t 
     });
 }
 
+// Boxes whose mention anywhere in a stream list leaves the file to libav: a chapter reference,
+// which libav honours in whichever box its walker meets it, and a compressed stream list,
+// whose tracks only libav reads.
+constexpr const char* kUnsureBoxes[] = {"chap", "cmov"};
+
 // The stream list of an MP4 file: a track whose handler is 'vide' is a picture, unless the
-// movie names chapter tracks, whose pictures libav takes for covers. libav honours a chapter
-// reference in whichever box its walker meets it, and a handler in any box of the track, so
-// a mention of either the walk does not account for leaves the file to libav.
+// movie names chapter tracks, whose pictures libav takes for covers. libav honours a handler
+// in any box of the track, so a handler the walk does not reach leaves the file to libav.
 bool movieShowsPicture(const std::vector<unsigned char>& movie)
 {
-    if (mentions(movie, 0, movie.size(), "chap") != 0)
-        return false;
+    for (const char* unsure : kUnsureBoxes) {
+        if (mentions(movie, 0, movie.size(), unsure) != 0)
+            return false;
+    }
     bool picture = false;
     const Walk walk = eachBox(movie, 0, movie.size(), [&](const Box& track) {
         if (!named(track.type, "trak"))
@@ -238,6 +244,9 @@ constexpr uint32_t kEbmlHeader = 0x1a45dfa3, kSegment = 0x18538067, kTracks = 0x
                    kTrackEntry = 0xae, kTrackType = 0x83, kCodecId = 0x86, kContentEncodings = 0x6d80,
                    kCluster = 0x1f43b675;
 constexpr unsigned char kVideoCodecMark = 'V';
+// Ids of four bytes belong to the segment's own children (a cluster, the tags): found among
+// the tracks, libav may take them for the tracks' end.
+constexpr uint32_t kLargestTrackId = 0xffffff;
 constexpr uint64_t kVideoTrack = 1;
 
 struct Element
@@ -304,14 +313,14 @@ bool matroskaShowsPicture(const std::vector<unsigned char>& head)
             continue;
         Element entry;
         for (size_t e = child.from; e < child.to; e = entry.to) {
-            if (!elementAt(head, e, child.to, entry) || !entry.sized)
+            if (!elementAt(head, e, child.to, entry) || !entry.sized || entry.id > kLargestTrackId)
                 return false;
             if (entry.id != kTrackEntry)
                 continue;
             bool video = false, videoCodec = false, encoded = false;
             Element field;
             for (size_t f = entry.from; f < entry.to; f = field.to) {
-                if (!elementAt(head, f, entry.to, field) || !field.sized)
+                if (!elementAt(head, f, entry.to, field) || !field.sized || field.id > kLargestTrackId)
                     return false;
                 if (field.id == kTrackType)
                     video = field.to - field.from == 1 && head[field.from] == kVideoTrack;
