@@ -98,10 +98,9 @@ bool isTerminator(const unsigned char* rest, uint64_t restSize)
 }
 
 // What a visitor of boxes tells the walk, and what a walk tells its caller: Continue when
-// every box was visited, Stop when a visitor needed no more, Unreadable when a box did not
-// fit or a visitor could not read its own. Only a walk that continued to the end has seen
-// everything libav sees.
-enum class Walk { Continue, Stop, Unreadable };
+// every box was read, Unreadable when a box did not fit or a visitor could not read its own.
+// Only a walk that continued to the end has seen everything libav sees.
+enum class Walk { Continue, Unreadable };
 
 // Calls visit for each box within data[from, to).
 template <typename Visit>
@@ -113,9 +112,8 @@ Walk eachBox(const std::vector<unsigned char>& data, uint64_t from, uint64_t to,
         Box box;
         if (!boxAt(data.data() + at, size_t(to - at), at, to, box))
             return Walk::Unreadable;
-        const Walk next = visit(box);
-        if (next != Walk::Continue)
-            return next;
+        if (visit(box) == Walk::Unreadable)
+            return Walk::Unreadable;
         at = box.to;
     }
     return Walk::Continue;
@@ -496,7 +494,7 @@ bool showsPictureOfItsOwn(const std::string& path)
     bool picture = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         picture = startsLikeMp4(readAt(fd, 0, 8)) ? mp4ShowsPicture(fd, uint64_t(st.st_size))
-                                                   : headShowsPicture(readAt(fd, 0, kHeadBytes));
+                                                   : headShowsPicture(readAt(fd, 0, std::min(kHeadBytes, size_t(st.st_size))));
     }
     close(fd);
     return picture;
