@@ -2,11 +2,13 @@
 // source's only picture is a cover, on files made at test time.
 #include "containerlook.h"
 #include "coverquestion.h"
+#include "encworkrun.h"
 #include "streamcheck.h"
 #include "support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,64 @@ bool make(const QStringList& args, const QString& path)
 {
     return testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"}
                                                  + args + QStringList{path}) == 0;
+}
+
+quint32 boxSize(const QByteArray& data, qsizetype at)
+{
+    return qFromBigEndian<quint32>(data.constData() + at);
+}
+
+// Where the box named name lies within data[from, to), after skipping as many boxes of that
+// name; -1 when there is none.
+qsizetype findBox(const QByteArray& data, qsizetype from, qsizetype to, const char* name, int skip = 0)
+{
+    for (qsizetype at = from; at + 8 <= to && boxSize(data, at) >= 8; at += boxSize(data, at)) {
+        if (data.mid(at + 4, 4) == name && skip-- == 0)
+            return at;
+    }
+    return -1;
+}
+
+// An MP4 file with bytes added at the end of one of its tracks (counted from 0), the track
+// and the movie box grown to hold them; empty when the file has no such track. The movie
+// box must follow the media data, whose offsets then hold, as ffmpeg writes it.
+QByteArray withTrackEnding(QByteArray data, int track, const QByteArray& ending)
+{
+    const qsizetype movie = findBox(data, 0, data.size(), "moov");
+    if (movie < 0 || findBox(data, 0, movie, "mdat") < 0)
+        return {};
+    const qsizetype at = findBox(data, movie + 8, movie + boxSize(data, movie), "trak", track);
+    if (at < 0)
+        return {};
+    data.insert(at + boxSize(data, at), ending);
+    for (qsizetype grown : {at, movie})
+        qToBigEndian<quint32>(boxSize(data, grown) + quint32(ending.size()), data.data() + grown);
+    return data;
+}
+
+// A two-second song whose only picture is a chapter-picture track, as enhanced podcasts
+// carry: a one-frame 'vide' track first, then the sound, whose track names the picture
+// track for its chapters. firstTrackEnding goes at the end of the picture track's box.
+// ffmpeg writes no chapter reference, so the file is patched.
+QString chapterPictureSong(const QTemporaryDir& dir, const QString& name, const QByteArray& firstTrackEnding = {})
+{
+    const QString plain = dir.filePath("twotracks.mp4");
+    if (!QFile::exists(plain)
+        && !make({"-f", "lavfi", "-i", "testsrc=size=64x64:rate=1:duration=1", "-f", "lavfi", "-i", "sine=duration=2",
+                  "-map", "0:v", "-map", "1:a", "-c:v", "mjpeg", "-c:a", "aac"},
+                 plain))
+        return {};
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    // tref holding chap, which names track 1.
+    const QByteArray chapters = QByteArray::fromHex("00000014" "74726566" "0000000c" "63686170" "00000001");
+    const QByteArray data = withTrackEnding(withTrackEnding(in.readAll(), 1, chapters), 0, firstTrackEnding);
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    if (data.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+        return {};
+    return path;
 }
 
 TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
@@ -87,8 +147,8 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
 }
 
 // The look at a file's own header answers the cover question only for a file that shows a
-// picture of its own, and never turns a song's cover into one: a cover, in any container, is
-// still found by libav and lasts as long as the song.
+// picture of its own, as libav reads it, and never turns a song's cover into one: a cover, in
+// any container, is still found by libav and lasts as long as the song.
 TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
 {
     QTemporaryDir dir;
@@ -109,6 +169,24 @@ TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not media\n");
     text.close();
+    // The zero some QuickTime writers end a list with, and a box that overruns its track:
+    // libav reads on past both to the chapter reference.
+    ASSERT_FALSE(chapterPictureSong(dir, "chapter picture.mp4").isEmpty());
+    ASSERT_FALSE(chapterPictureSong(dir, "after a terminator.mp4", QByteArray(4, '\0')).isEmpty());
+    ASSERT_FALSE(
+        chapterPictureSong(dir, "after a malformed track.mp4", QByteArray::fromHex("00000100" "66726565")).isEmpty());
+    // An AVI stream whose header says picture ('vids') and whose format says DivX subtitles.
+    const QString aviPath = dir.filePath("subtitles.avi");
+    ASSERT_TRUE(make(video, aviPath));
+    QFile avi(aviPath);
+    ASSERT_TRUE(avi.open(QIODevice::ReadWrite));
+    const QByteArray aviData = avi.readAll();
+    // The format's code within the first stream format's bitmap header.
+    const qsizetype compression = aviData.indexOf("strf") + 8 + 16;
+    ASSERT_GT(compression, 24);
+    ASSERT_TRUE(avi.seek(compression));
+    ASSERT_EQ(avi.write("DXSA"), 4);
+    avi.close();
 
     const struct
     {
@@ -137,19 +215,43 @@ TEST(CoverQuestion, OnlyAPictureOfItsOwnIsAnsweredFromTheHeader)
         {"song.m4a", cover + QStringList{"-c:a", "aac"}, false, true},
         {"song.mp4", cover + QStringList{"-c:a", "aac"}, false, true},
         {"text.mp4", {}, false, false},
+        {"chapter picture.mp4", {}, false, true},
+        {"after a terminator.mp4", {}, false, true},
+        {"after a malformed track.mp4", {}, false, true},
+        {"subtitles.avi", {}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
         if (!c.args.isEmpty())
             ASSERT_TRUE(make(c.args, path));
-        EXPECT_EQ(encwork::showsPictureOfItsOwn(path.toStdString()), c.ownPicture);
+        const bool ownPicture = encwork::showsPictureOfItsOwn(path.toStdString());
+        EXPECT_EQ(ownPicture, c.ownPicture);
+        const encwork::LibavPictures pictures = encwork::libavPictures(path.toStdString());
+        if (ownPicture)
+            EXPECT_TRUE(pictures.own) << "libav finds no picture of its own";
         const double seconds = encwork::coverLength(path.toStdString(), {});
         if (c.cover)
             EXPECT_NEAR(seconds, 2.0, 0.2);
         else
             EXPECT_LT(seconds, 0.0);
     }
+}
+
+// A job keeps a chapter-picture track that ends with a terminator as a still picture for the
+// whole song, as it keeps any cover.
+TEST(CoverQuestion, AChapterPictureAfterATerminatorLastsAsLongAsTheSong)
+{
+    QTemporaryDir dir;
+    const QString song = chapterPictureSong(dir, "song.mp4", QByteArray(4, '\0'));
+    ASSERT_FALSE(song.isEmpty());
+    const QString out = dir.filePath("song.avi");
+    const encworktest::EncworkRun run = encworktest::runEncwork(
+        {"-i", song, "-y", "-s", "320x240", "-r", "25", "-vcodec", "mpeg4", "-acodec", "libmp3lame", "-ar", "44100",
+         "-ab", "128K", "-ac", "2", out});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+    EXPECT_NEAR(testsupport::streamSeconds(out, "a:0"), 2.0, 0.15);
+    EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), 2.0, 0.25);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ namespace {
 constexpr size_t kHeadBytes = 1 << 20;
 // An MP4 file's stream list ('moov') larger than this is left to libav, which reads it anyway.
 constexpr uint64_t kMovieBoxLimit = 16 << 20;
-// Top-level boxes of an MP4 file walked at most to find its stream list.
+// Top-level boxes of an MP4 file walked at most; a file with more (fragments) is left to libav.
 constexpr int kTopBoxes = 64;
 
 // MPEG transport stream packets: plain, with a four-byte time code before each (as cameras
@@ -88,47 +89,107 @@ bool boxAt(const unsigned char* header, size_t headerSize, uint64_t at, uint64_t
     return true;
 }
 
-// Calls visit for each box within data[from, to); false when one does not fit.
-template <typename Visit>
-bool eachBox(const std::vector<unsigned char>& data, uint64_t from, uint64_t to, Visit visit)
+// Some QuickTime writers end a list of boxes with a four-byte zero, which libav skips.
+constexpr uint64_t kTerminatorBytes = 4;
+
+bool isTerminator(const unsigned char* rest, uint64_t restSize)
 {
-    for (uint64_t at = from; at < to;) {
-        Box box;
-        if (!boxAt(data.data() + at, size_t(to - at), at, to, box))
-            return false;
-        if (!visit(box))
-            return true;
-        at = box.to;
-    }
-    return true;
+    return restSize == kTerminatorBytes && be32(rest) == 0;
 }
 
-// The stream list of an MP4 file: a track whose handler is 'vide' is a picture, unless some
-// track names chapter tracks, whose pictures libav takes for covers.
+// What a visitor of boxes tells the walk, and what a walk tells its caller: Continue when
+// every box was read, Unreadable when a box did not fit or a visitor could not read its own.
+// Only a walk that continued to the end has seen everything libav sees.
+enum class Walk { Continue, Unreadable };
+
+// Calls visit for each box within data[from, to).
+template <typename Visit>
+Walk eachBox(const std::vector<unsigned char>& data, uint64_t from, uint64_t to, Visit visit)
+{
+    for (uint64_t at = from; at < to;) {
+        if (isTerminator(data.data() + at, to - at))
+            break;
+        Box box;
+        if (!boxAt(data.data() + at, size_t(to - at), at, to, box))
+            return Walk::Unreadable;
+        if (visit(box) == Walk::Unreadable)
+            return Walk::Unreadable;
+        at = box.to;
+    }
+    return Walk::Continue;
+}
+
+// How often four bytes occur within data[from, to).
+size_t mentions(const std::vector<unsigned char>& data, uint64_t from, uint64_t to, const char* name)
+{
+    size_t count = 0;
+    for (auto at = data.begin() + std::ptrdiff_t(from), end = data.begin() + std::ptrdiff_t(to);
+         (at = std::search(at, end, name, name + 4)) != end; ++at)
+        ++count;
+    return count;
+}
+
+// The lists within a track that hold its handlers, each within the one before: the media and
+// its information. libav takes the last handler it meets.
+constexpr const char* kTrackLists[] = {"mdia", "minf"};
+
+// The handlers that set what a track is: a picture, a sound, subtitles.
+constexpr const char* kVideoHandler = "vide";
+constexpr const char* kOtherHandlers[] = {"soun", "subp", "clcp"};
+
+// A list of a track at some depth (0 for the track itself): whether the handlers within make
+// it a picture, and how many the walk found.
+Walk readTrack(const std::vector<unsigned char>& movie, const Box& list, size_t depth, bool& video,
+               size_t& handlers)
+{
+    return eachBox(movie, list.from, list.to, [&](const Box& box) {
+        // libav stops reading a list at a track or media data within it.
+        if (named(box.type, "trak") || named(box.type, "mdat"))
+            return Walk::Unreadable;
+        if (depth < std::size(kTrackLists) && named(box.type, kTrackLists[depth]))
+            return readTrack(movie, box, depth + 1, video, handlers);
+        if (!named(box.type, "hdlr"))
+            return Walk::Continue;
+        // hdlr: version and flags, a predefined word, then the handler's type.
+        if (box.to - box.from < 12)
+            return Walk::Unreadable;
+        ++handlers;
+        const unsigned char* handler = movie.data() + box.from + 8;
+        if (named(handler, kVideoHandler))
+            video = true;
+        for (const char* other : kOtherHandlers)
+            video = video && !named(handler, other);
+        return Walk::Continue;
+    });
+}
+
+// Boxes whose mention anywhere in a stream list leaves the file to libav: a chapter reference,
+// which libav honours in whichever box its walker meets it, and a compressed stream list,
+// whose tracks only libav reads.
+constexpr const char* kUnsureBoxes[] = {"chap", "cmov"};
+
+// The stream list of an MP4 file: a track whose handler is 'vide' is a picture, unless the
+// movie names chapter tracks, whose pictures libav takes for covers. libav honours a handler
+// in any box of the track, so a handler the walk does not reach leaves the file to libav.
 bool movieShowsPicture(const std::vector<unsigned char>& movie)
 {
-    bool picture = false, chapters = false;
-    const bool whole = eachBox(movie, 0, movie.size(), [&](const Box& track) {
+    for (const char* unsure : kUnsureBoxes) {
+        if (mentions(movie, 0, movie.size(), unsure) != 0)
+            return false;
+    }
+    bool picture = false;
+    const Walk walk = eachBox(movie, 0, movie.size(), [&](const Box& track) {
         if (!named(track.type, "trak"))
-            return true;
-        return eachBox(movie, track.from, track.to, [&](const Box& part) {
-            if (named(part.type, "tref")) {
-                eachBox(movie, part.from, part.to, [&](const Box& reference) {
-                    chapters = chapters || named(reference.type, "chap");
-                    return !chapters;
-                });
-            } else if (named(part.type, "mdia")) {
-                eachBox(movie, part.from, part.to, [&](const Box& media) {
-                    // hdlr: version and flags, a predefined word, then the handler's type.
-                    if (named(media.type, "hdlr") && media.to - media.from >= 12)
-                        picture = picture || named(movie.data() + media.from + 8, "vide");
-                    return true;
-                });
-            }
-            return true;
-        });
+            return Walk::Continue;
+        bool video = false;
+        size_t handlers = 0;
+        const Walk read = readTrack(movie, track, 0, video, handlers);
+        if (read != Walk::Continue || handlers != mentions(movie, track.from, track.to, "hdlr"))
+            return Walk::Unreadable;
+        picture = picture || video;
+        return Walk::Continue;
     });
-    return whole && !chapters && picture;
+    return walk == Walk::Continue && picture;
 }
 
 // Whether a file starts with a box an MP4 or QuickTime file may start with.
@@ -141,21 +202,37 @@ bool startsLikeMp4(const std::vector<unsigned char>& start)
     return known;
 }
 
-// Walks the top-level boxes to the stream list.
+// Top-level boxes libav reads nothing from that could name a track or a chapter. Any other
+// (fragments, a movie-wide 'meta', a stray track) leaves the file to libav.
+constexpr const char* kPlainTopBoxes[] = {"ftyp", "mdat", "free", "skip", "wide", "pnot", "uuid"};
+
+// Walks every top-level box, since libav reads them all, and reads the one stream list.
 bool mp4ShowsPicture(int fd, uint64_t fileSize)
 {
+    std::vector<unsigned char> movie;
+    bool foundMovie = false;
     uint64_t at = 0;
-    for (int i = 0; i < kTopBoxes && at < fileSize; ++i) {
+    for (int i = 0; at < fileSize; ++i) {
         const std::vector<unsigned char> header = readAt(fd, at, 16);
+        if (isTerminator(header.data(), std::min<uint64_t>(header.size(), fileSize - at)))
+            break;
         Box box;
-        if (!boxAt(header.data(), header.size(), at, fileSize, box))
+        if (i == kTopBoxes || !boxAt(header.data(), header.size(), at, fileSize, box))
             return false;
-        if (named(box.type, "moov"))
-            return box.to - box.from <= kMovieBoxLimit
-                && movieShowsPicture(readAt(fd, box.from, size_t(box.to - box.from)));
+        if (named(box.type, "moov")) {
+            if (foundMovie || box.to - box.from > kMovieBoxLimit)
+                return false;
+            movie = readAt(fd, box.from, size_t(box.to - box.from));
+            if (movie.size() != box.to - box.from)
+                return false;
+            foundMovie = true;
+        } else if (std::none_of(std::begin(kPlainTopBoxes), std::end(kPlainTopBoxes),
+                                [&](const char* plain) { return named(box.type, plain); })) {
+            return false;
+        }
         at = box.to;
     }
-    return false;
+    return foundMovie && movieShowsPicture(movie);
 }
 
 // Matroska and WebM elements: an id and a size, each a variable-length number whose first
@@ -164,6 +241,10 @@ bool mp4ShowsPicture(int fd, uint64_t fileSize)
 constexpr uint32_t kEbmlHeader = 0x1a45dfa3, kSegment = 0x18538067, kTracks = 0x1654ae6b,
                    kTrackEntry = 0xae, kTrackType = 0x83, kCodecId = 0x86, kContentEncodings = 0x6d80,
                    kCluster = 0x1f43b675;
+constexpr unsigned char kVideoCodecMark = 'V';
+// Ids of four bytes belong to the segment's own children (a cluster, the tags): found among
+// the tracks, libav may take them for the tracks' end.
+constexpr uint32_t kLargestTrackId = 0xffffff;
 constexpr uint64_t kVideoTrack = 1;
 
 struct Element
@@ -212,8 +293,10 @@ bool elementAt(const std::vector<unsigned char>& data, size_t at, size_t end, El
     return true;
 }
 
-// A track whose type is video, with a codec and no content encoding (which libav may refuse
-// and drop the track), is a picture. The tracks come before the first cluster.
+// A track whose type is video, with a video codec ('V_...', else libav drops the track) and
+// no content encoding (which libav may refuse), is a picture. libav keeps a field's last
+// value. The tracks come before the first cluster; an element the look cannot read leaves
+// the file to libav.
 bool matroskaShowsPicture(const std::vector<unsigned char>& head)
 {
     Element header, segment;
@@ -221,24 +304,29 @@ bool matroskaShowsPicture(const std::vector<unsigned char>& head)
         || !elementAt(head, header.to, head.size(), segment) || segment.id != kSegment)
         return false;
     Element child;
-    for (size_t at = segment.from; at < segment.to && elementAt(head, at, segment.to, child); at = child.to) {
-        if (child.id == kCluster || !child.sized)
+    for (size_t at = segment.from; at < segment.to; at = child.to) {
+        if (!elementAt(head, at, segment.to, child) || child.id == kCluster || !child.sized)
             return false;
         if (child.id != kTracks)
             continue;
         Element entry;
-        for (size_t e = child.from; e < child.to && elementAt(head, e, child.to, entry); e = entry.to) {
-            if (entry.id != kTrackEntry || !entry.sized)
+        for (size_t e = child.from; e < child.to; e = entry.to) {
+            if (!elementAt(head, e, child.to, entry) || !entry.sized || entry.id > kLargestTrackId)
+                return false;
+            if (entry.id != kTrackEntry)
                 continue;
-            bool video = false, codec = false, encoded = false;
+            bool video = false, videoCodec = false, encoded = false;
             Element field;
-            for (size_t f = entry.from; f < entry.to && elementAt(head, f, entry.to, field); f = field.to) {
-                if (field.id == kTrackType && field.to - field.from == 1)
-                    video = head[field.from] == kVideoTrack;
-                codec = codec || field.id == kCodecId;
+            for (size_t f = entry.from; f < entry.to; f = field.to) {
+                if (!elementAt(head, f, entry.to, field) || !field.sized || field.id > kLargestTrackId)
+                    return false;
+                if (field.id == kTrackType)
+                    video = field.to - field.from == 1 && head[field.from] == kVideoTrack;
+                else if (field.id == kCodecId)
+                    videoCodec = field.to > field.from && head[field.from] == kVideoCodecMark;
                 encoded = encoded || field.id == kContentEncodings;
             }
-            if (video && codec && !encoded)
+            if (video && videoCodec && !encoded)
                 return true;
         }
         return false;
@@ -246,30 +334,57 @@ bool matroskaShowsPicture(const std::vector<unsigned char>& head)
     return false;
 }
 
-// AVI: the stream headers ('strh') in the header list; 'vids' is a picture, 'iavs' DV with
-// its sound.
+// AVI's header as libav reads it: one run of chunks up to the list of packets ('movi'), each
+// list entered where it starts except the file's information. A stream header ('strh') adds
+// a stream and tells its kind; the first stream format ('strf') with contents that follows
+// fixes it: for 'vids' a picture, unless its format is DivX subtitles. 'iavs' is DV with its
+// sound, a picture whatever its format. Anything the look cannot read leaves the file to
+// libav.
 bool aviShowsPicture(const std::vector<unsigned char>& head)
 {
+    constexpr size_t kChunkHeader = 8, kListHeader = 12, kLargestHeaderChunk = 1000000;
+    // The format's four-character code in a stream format for pictures (a bitmap header).
+    constexpr size_t kCompressionAt = 16, kBitmapHeader = 40;
+    constexpr const char* kSubtitleFormats[] = {"DXSA", "DXSB"};
     bool picture = false;
-    // Chunks within [from, to): a four-byte id, a little-endian size, contents padded to an
-    // even length. Lists hold a type, then chunks: the header list holds a list per stream.
-    auto walk = [&](auto& self, size_t from, size_t to, const char* inner) -> void {
-        for (size_t at = from; at + 8 <= to && !picture;) {
-            const unsigned char* chunk = head.data() + at;
-            const size_t size = le32(chunk + 4);
-            const size_t end = std::min(to, at + 8 + size);
-            if (named(chunk, "LIST") && end >= at + 12) {
-                if (named(chunk + 8, "movi"))
-                    return;
-                if (inner && named(chunk + 8, inner))
-                    self(self, at + 12, end, std::strcmp(inner, "hdrl") == 0 ? "strl" : nullptr);
-            } else if (named(chunk, "strh") && end >= at + 16) {
-                picture = (named(chunk + 8, "vids") && !named(chunk + 12, "DXSB")) || named(chunk + 8, "iavs");
-            }
-            at += 8 + size + (size & 1);
+    bool formatPending = false;
+    const unsigned char* kind = nullptr;
+    for (size_t at = 12; at + kChunkHeader <= head.size();) {
+        const unsigned char* chunk = head.data() + at;
+        const size_t size = le32(chunk + 4);
+        const size_t contents = at + kChunkHeader;
+        if (named(chunk, "LIST")) {
+            if (at + kListHeader > head.size())
+                return false;
+            if (named(chunk + 8, "movi"))
+                return picture;
+            const bool skipped = named(chunk + 8, "INFO") || named(chunk + 8, "ncdt");
+            at = skipped ? contents + size + (size & 1) : at + kListHeader;
+            continue;
         }
-    };
-    walk(walk, 12, head.size(), "hdrl");
+        // libav takes a chunk this large for the start of the packets.
+        if (size > kLargestHeaderChunk)
+            return false;
+        if (named(chunk, "strh")) {
+            if (contents + 8 > head.size())
+                return false;
+            if (!named(chunk + 8, "pads")) {
+                kind = chunk + 8;
+                formatPending = true;
+                picture = picture || named(kind, "iavs");
+            }
+        } else if (named(chunk, "strf") && formatPending && size != 0) {
+            formatPending = false;
+            if (named(kind, "vids")) {
+                if (size < kBitmapHeader || contents + kBitmapHeader > head.size())
+                    return false;
+                const unsigned char* format = head.data() + contents + kCompressionAt;
+                picture = picture || std::none_of(std::begin(kSubtitleFormats), std::end(kSubtitleFormats),
+                                                  [&](const char* subtitles) { return named(format, subtitles); });
+            }
+        }
+        at = contents + size + (size & 1);
+    }
     return picture;
 }
 
@@ -349,6 +464,9 @@ bool programStreamShowsPicture(const std::vector<unsigned char>& head)
 
 bool headShowsPicture(const std::vector<unsigned char>& head)
 {
+    // libav reads past an ID3 tag before it looks at what follows.
+    if (head.size() >= 3 && std::memcmp(head.data(), "ID3", 3) == 0)
+        return false;
     if (head.size() >= 12 && named(head.data(), "RIFF") && named(head.data() + 8, "AVI "))
         return aviShowsPicture(head);
     if (head.size() >= 4 && be32(head.data()) == kEbmlHeader)
@@ -376,7 +494,7 @@ bool showsPictureOfItsOwn(const std::string& path)
     bool picture = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         picture = startsLikeMp4(readAt(fd, 0, 8)) ? mp4ShowsPicture(fd, uint64_t(st.st_size))
-                                                   : headShowsPicture(readAt(fd, 0, kHeadBytes));
+                                                   : headShowsPicture(readAt(fd, 0, std::min(kHeadBytes, size_t(st.st_size))));
     }
     close(fd);
     return picture;

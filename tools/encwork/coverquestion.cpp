@@ -12,21 +12,30 @@ namespace encwork {
 
 namespace {
 
+LibavPictures picturesIn(const AVFormatContext* context)
+{
+    LibavPictures pictures;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            pictures.cover = true;
+        else
+            pictures.own = true;
+    }
+    return pictures;
+}
+
 // Whether a file's only picture is a cover, from its header: its length then.
 double libavCoverLength(const Libav& av, const std::string& path)
 {
     AVFormatContext* context = openMedia(av, path);
     if (!context)
         return -1.0;
-    bool cover = false, picture = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-        picture = picture || (video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
-        cover = cover || video;
-    }
+    const LibavPictures pictures = picturesIn(context);
     double seconds = -1.0;
-    if (cover && !picture) {
+    if (pictures.cover && !pictures.own) {
         // Some formats tell their length only once packets are read (an MP3 without a header
         // frame).
         if (context->duration == AV_NOPTS_VALUE)
@@ -46,6 +55,17 @@ double coverLength(const std::string& media, const Lister& lister)
     if (const Libav* av = libav())
         return libavCoverLength(*av, media);
     return lister ? coverLengthOf(lister(coverFactsArgs(media))) : -1.0;
+}
+
+LibavPictures libavPictures(const std::string& path)
+{
+    const Libav* av = libav();
+    AVFormatContext* context = av ? openMedia(*av, path) : nullptr;
+    if (!context)
+        return {};
+    const LibavPictures pictures = picturesIn(context);
+    av->closeInput(&context);
+    return pictures;
 }
 
 Args coverFactsArgs(const std::string& media)

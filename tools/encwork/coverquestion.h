@@ -16,6 +16,15 @@ namespace encwork {
 // here once for the check after the job too; where it does not load, ffprobe through lister.
 double coverLength(const std::string& media, const Lister& lister);
 
+// The pictures libav alone finds in a file's header, the look at it aside: the answer the look
+// must never contradict. Neither when libav cannot open the file or cannot be loaded.
+struct LibavPictures
+{
+    bool own = false;    // a picture stream of its own
+    bool cover = false;  // an attached picture
+};
+LibavPictures libavPictures(const std::string& path);
+
 // ffprobe's arguments that tell whether media's only picture is a cover, and its length.
 Args coverFactsArgs(const std::string& media);
 // From that listing: the media's length in seconds (0 when unknown) when its only picture is

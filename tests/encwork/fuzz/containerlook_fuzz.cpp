@@ -1,0 +1,28 @@
+// Feeds the header look any bytes and holds its answer to libav's: a file the look says
+// shows a picture of its own must not be one that libav reads as a song with its cover.
+// With CONTAINERLOOK_FUZZ_ALONE set, libav is not asked: a run many times as fast, which
+// finds only what the sanitizers catch.
+#include "containerlook.h"
+#include "coverquestion.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The look reads a path: a file in memory under its descriptor's name spares the disk.
+    static const int fd = memfd_create("containerlook", MFD_CLOEXEC);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
+        std::abort();
+    static const bool alone = std::getenv("CONTAINERLOOK_FUZZ_ALONE") != nullptr;
+    if (encwork::showsPictureOfItsOwn(path) && !alone) {
+        const encwork::LibavPictures pictures = encwork::libavPictures(path);
+        if (pictures.cover && !pictures.own)
+            std::abort();
+    }
+    return 0;
+}
