@@ -577,7 +577,8 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its
 // own: the words name the file, never its path, and the converter reads them as the one
-// verdict.
+// verdict. A source named by a short relative name that is also one of ffmpeg's words leaves
+// those words whole.
 TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
 {
     QTemporaryDir dir;
@@ -593,11 +594,18 @@ TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
     const QString watermarked = folder + "/logo.avs", bad = folder + "/bad.avs";
     ASSERT_TRUE(writeText(watermarked, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {logo})));
     ASSERT_TRUE(writeText(bad, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {badLine})));
+    const QString notMedia =
+        "the source cannot be read as video or sound (Invalid data found when processing input)";
+    const QString plain = dir.filePath("plain");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    for (const char* word : {"input", "data", "Invalid"})
+        ASSERT_TRUE(writeText(plain + "/" + word, "no media here"));
     const struct
     {
         const char* name;
         QString input, output;
         QString words;
+        QString runFolder;  // empty: the usual one
     } cases[] = {
         {"watermark", watermarked, folder + "/out.avi",
          "the job cannot be converted (the watermark picture cannot be read)"},
@@ -606,17 +614,20 @@ TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
         {"no script", folder + "/gone.avs", folder + "/out.avi",
          "the job cannot be converted (the script cannot be read)"},
         {"extension", source, folder + "/out.xyz", "the job cannot be converted (unknown output format xyz)"},
-        {"not media", text, folder + "/out.avi",
-         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"not media", text, folder + "/out.avi", notMedia},
+        {"named input", "input", "out.avi", notMedia, plain},
+        {"named data", "data", "out.avi", notMedia, plain},
+        {"named Invalid", "Invalid", "out.avi", notMedia, plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output});
+        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output},
+                                          kJobTimeoutMs, c.runFolder);
         EXPECT_NE(run.exitCode, 0);
         const QString words = failedWords(run);
         EXPECT_EQ(words.toStdString(), c.words.toStdString()) << run.stderrAll().toStdString();
         EXPECT_FALSE(words.contains(dir.path()));
-        EXPECT_FALSE(QFile::exists(c.output));
+        EXPECT_FALSE(QFile::exists(QDir(c.runFolder).filePath(c.output)));
     }
 }
 
