@@ -5,6 +5,7 @@
 #include "profiles/avsscript.h"
 #include "support/testsupport.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +22,22 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
 
+// Overwrites the length a Matroska file's header states: its Duration element, an 8-byte
+// float counted in milliseconds at the default timestamp scale.
+bool stateMatroskaLength(const QString& path, double seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray("\x44\x89\x88", 3));
+    if (at < 0 || !file.seek(at + 3))
+        return false;
+    QDataStream out(&file);  // big-endian IEEE doubles, as EBML's floats are
+    out << seconds * 1000.0;
+    return out.status() == QDataStream::Ok;
+}
+
 // Clips are made on first use: ctest runs every case in a process of its own.
 QString clip(const QString& name)
 {
@@ -32,7 +49,7 @@ QString clip(const QString& name)
         {"wide.mp4", {Clip::Wide16x9, 1.0}},     {"tone.mp3", {Clip::Mp3, 1.0}},
         {"tone.wav", {Clip::Wav, 1.0}},          {"text.mp4", {Clip::TextAsMp4, 1.0}},
         {"cut.mp4", {Clip::Truncated, 1.0}},     {"camera.MTS", {Clip::CameraTs, 6.0}},
-        {"bordered.mp4", {Clip::Bordered, 1.0}}};
+        {"bordered.mp4", {Clip::Bordered, 1.0}}, {"keyed20.mp4", {Clip::Keyframed, 20.0}}};
     if (clips.contains(name))
         EXPECT_TRUE(testsupport::makeClip(clips[name].first, path, clips[name].second)) << name.toStdString();
     else if (name == "vcd.dat")
@@ -44,6 +61,12 @@ QString clip(const QString& name)
     else if (name == "wrapped.MTS")  // the camera clip with its time stamps wrapping at 2.3 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("camera.MTS"), "-c", "copy", "-output_ts_offset", "95440", "-f", "mpegts", path}), 0);
+    else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                  clip("keyed20.mp4"), "-c", "copy", path}), 0);
+        EXPECT_TRUE(stateMatroskaLength(path, 5.0));
+        EXPECT_NEAR(probeFile(path).value("format.duration").toDouble(), 5.0, 0.01);
+    }
     return path;
 }
 
@@ -504,28 +527,37 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
 }
 
 // A trim that holds nothing of the source, or a start that is no time, ends the job with
-// words and without a file, whether the list or a script asks for it; the 3 s source's last
-// second converts.
+// words and without a file, whether the list or a script asks for it. What the source holds
+// within the trim converts: the 3 s source's last second, and 2 s from the middle of a file
+// whose header states a quarter of its length.
 TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
 {
     const QString source = clip("long.mp4");
+    const QString unfinished = clip("unfinished.mkv");
     const QString pastEnd = "the trim starts after the end of the source";
     const QString noTime = "the job cannot be converted (the trim start is not a usable time)";
     // The converter's script for a source it takes as 10 s long, trimmed to 4 s - 5 s.
     const QString script = clip("late.avs");
     ASSERT_TRUE(writeText(script, scriptText(source, 320, 240, 10.0, {}, {"clip = clip.Trim(84, 105)"})));
+    // One whose own trim keeps the first second, so that a later start leaves nothing.
+    const QString firstSecond = clip("first-second.avs");
+    ASSERT_TRUE(writeText(firstSecond, scriptText(source, 320, 240, 3.0, {}, {"clip = clip.Trim(0, 21)"})));
     const struct
     {
         const char* name;
         QStringList args;
         QString words;  // empty: the job converts
+        double seconds = 0;
     } cases[] = {
         {"after", {"-ss", "5", "-t", "5", "-i", source}, pastEnd},
         {"at the end", {"-ss", "0:03.5", "-i", source}, pastEnd},
         {"script", {"-i", script}, pastEnd},
+        {"after a script's own trim", {"-ss", "2", "-i", firstSecond}, pastEnd},
+        {"after the end of a file that states less", {"-ss", "25", "-t", "2", "-i", unfinished}, pastEnd},
         {"years", {"-ss", "9999999999", "-t", "5", "-i", source}, noTime},
         {"exponent", {"-ss", "1e12", "-t", "1", "-i", source}, noTime},
-        {"last second", {"-ss", "2", "-t", "5", "-i", source}, {}},
+        {"last second", {"-ss", "2", "-t", "5", "-i", source}, {}, 1.0},
+        {"beyond the length a header states", {"-ss", "10", "-t", "2", "-i", unfinished}, {}, 2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +566,7 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
         const EncworkRun run = runEncwork(c.args + QStringList{"-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
         if (c.words.isEmpty()) {
             ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-            EXPECT_NEAR(probeFile(out).value("format.duration").toDouble(), 1.0, 0.15);
+            EXPECT_NEAR(probeFile(out).value("format.duration").toDouble(), c.seconds, 0.15);
             continue;
         }
         EXPECT_NE(run.exitCode, 0);
@@ -545,7 +577,8 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its
 // own: the words name the file, never its path, and the converter reads them as the one
-// verdict.
+// verdict. A source named by a short relative name that is also one of ffmpeg's words leaves
+// those words whole.
 TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
 {
     QTemporaryDir dir;
@@ -561,11 +594,18 @@ TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
     const QString watermarked = folder + "/logo.avs", bad = folder + "/bad.avs";
     ASSERT_TRUE(writeText(watermarked, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {logo})));
     ASSERT_TRUE(writeText(bad, scriptText(clip("long.mp4"), 320, 240, 3.0, {}, {badLine})));
+    const QString notMedia =
+        "the source cannot be read as video or sound (Invalid data found when processing input)";
+    const QString plain = dir.filePath("plain");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    for (const char* word : {"input", "data", "Invalid"})
+        ASSERT_TRUE(writeText(plain + "/" + word, "no media here"));
     const struct
     {
         const char* name;
         QString input, output;
         QString words;
+        QString runFolder;  // empty: the usual one
     } cases[] = {
         {"watermark", watermarked, folder + "/out.avi",
          "the job cannot be converted (the watermark picture cannot be read)"},
@@ -574,17 +614,20 @@ TEST_F(EncworkJobs, FailureWordsNameTheFileNotItsPath)
         {"no script", folder + "/gone.avs", folder + "/out.avi",
          "the job cannot be converted (the script cannot be read)"},
         {"extension", source, folder + "/out.xyz", "the job cannot be converted (unknown output format xyz)"},
-        {"not media", text, folder + "/out.avi",
-         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"not media", text, folder + "/out.avi", notMedia},
+        {"named input", "input", "out.avi", notMedia, plain},
+        {"named data", "data", "out.avi", notMedia, plain},
+        {"named Invalid", "Invalid", "out.avi", notMedia, plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output});
+        const EncworkRun run = runEncwork({"-i", c.input, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", c.output},
+                                          kJobTimeoutMs, c.runFolder);
         EXPECT_NE(run.exitCode, 0);
         const QString words = failedWords(run);
         EXPECT_EQ(words.toStdString(), c.words.toStdString()) << run.stderrAll().toStdString();
         EXPECT_FALSE(words.contains(dir.path()));
-        EXPECT_FALSE(QFile::exists(c.output));
+        EXPECT_FALSE(QFile::exists(QDir(c.runFolder).filePath(c.output)));
     }
 }
 

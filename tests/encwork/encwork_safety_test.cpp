@@ -346,18 +346,18 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Deletes the file at path and saves content under its name. A file system tends to hand the
-// new file the freed inode number; a few more tries make that likelier where it can happen.
-bool saveAnewOver(const QString& path, const QByteArray& content)
+// Deletes the file at path and saves content under its name, again until the new file has the
+// freed inode number, as a file system tends to hand it out. Whether it came back.
+bool savedAnewUnderItsNumber(const QString& path, const QByteArray& content)
 {
     const ino_t old = inodeOf(path);
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (!QFile::remove(path) || !writeText(path, QString::fromLatin1(content)))
             return false;
         if (inodeOf(path) == old)
-            break;
+            return true;
     }
-    return true;
+    return false;
 }
 
 // Whatever the user puts under the output name while the job runs stays as it is, whether the
@@ -372,7 +372,8 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         bool killFfmpeg;        // the job fails instead
         const char* writtenAs;  // the job's file afterwards; nullptr: none
         bool stoodThere = false;  // a file stood under the name at the start, which the user
-                                  // deletes before saving a new one (its inode number may return)
+                                  // deletes before saving a new one (its inode number would
+                                  // return, were the job not holding the file)
         const char* folder = nullptr;  // the output folder inside the temporary one
         bool noLinks = false;   // a file system without the no-replace rename and hard links
     };
@@ -385,6 +386,7 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         {"a folder name with line ends", "file", nullptr, false, "clip1.mp4", false, kSplittingFolder},
         {"no hard links", "file", "3", false, "clip3.mp4", false, nullptr, true},
     };
+    QStringList skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir top;
@@ -394,8 +396,16 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         const QString other = folder + "/notes.txt";
         const QByteArray mine = "the user's own file";
         ASSERT_TRUE(writeText(other, QString::fromLatin1(mine)));
-        if (c.stoodThere)
+        if (c.stoodThere) {
+            // The case proves something only where a file nothing holds gets its number back.
+            ASSERT_TRUE(writeText(output, "a file nothing holds"));
+            if (!savedAnewUnderItsNumber(output, "its successor")) {
+                skipped << QString("%1: this file system gives a deleted file's inode number to no new "
+                                   "file").arg(c.name);
+                continue;
+            }
             ASSERT_TRUE(writeText(output, "the file the job may replace"));
+        }
         if (c.firstNumber)
             qputenv(outputnumbering::kFirstNumberVariable, c.firstNumber);
         std::unique_ptr<NoLinks> noLinks(c.noLinks ? new NoLinks : nullptr);
@@ -405,7 +415,7 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
         ASSERT_EQ(partialsIn(folder).size(), 1);
         if (c.stoodThere)
-            ASSERT_TRUE(saveAnewOver(output, mine));
+            savedAnewUnderItsNumber(output, mine);  // the held file keeps its number to itself
         else if (QString(c.thing) == "file")
             ASSERT_TRUE(writeText(output, QString::fromLatin1(mine)));
         else
@@ -453,6 +463,8 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         EXPECT_EQ(QDir(folder).entryList(entries).size(), c.writtenAs ? 3 : 2)
             << QDir(folder).entryList(entries).join(' ').toStdString();
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join("; ").toStdString();
 }
 
 // On a file system that refuses the no-replace rename and hard links alike, a finished job

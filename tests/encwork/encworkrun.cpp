@@ -24,14 +24,14 @@ QByteArray EncworkRun::stderrAll() const
     return all;
 }
 
-void startEncwork(QProcess& process, const QStringList& args)
+void startEncwork(QProcess& process, const QStringList& args, const QString& folder)
 {
-    process.setWorkingDirectory(testsupport::stageDir());
+    process.setWorkingDirectory(folder.isEmpty() ? testsupport::stageDir() : folder);
     process.setChildProcessModifier([] { setpgid(0, 0); });
     process.start(encworkPath(), args, QIODevice::ReadWrite);
 }
 
-EncworkRun runEncwork(const QStringList& args, int timeoutMs)
+EncworkRun runEncwork(const QStringList& args, int timeoutMs, const QString& folder)
 {
     EncworkRun run;
     QProcess process;
@@ -41,7 +41,7 @@ EncworkRun runEncwork(const QStringList& args, int timeoutMs)
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         run.stdoutBytes += process.readAllStandardOutput();
     });
-    startEncwork(process, args);
+    startEncwork(process, args, folder);
     if (!process.waitForStarted(10000))
         return run;
     QElapsedTimer clock;

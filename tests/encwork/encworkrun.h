@@ -26,9 +26,11 @@ struct EncworkRun
     QByteArray stderrAll() const;
 };
 
-// Starts encwork in its own process group (as the converter does) in the run folder.
-void startEncwork(QProcess& process, const QStringList& args);
-EncworkRun runEncwork(const QStringList& args, int timeoutMs = 120000);
+// Starts encwork in its own process group (as the converter does) in folder, by default the
+// run folder.
+void startEncwork(QProcess& process, const QStringList& args, const QString& folder = {});
+inline constexpr int kJobTimeoutMs = 120000;
+EncworkRun runEncwork(const QStringList& args, int timeoutMs = kJobTimeoutMs, const QString& folder = {});
 
 // What the converter reads of the run's error output, chunk by chunk.
 QList<encoderoutput::ConversionChunk> chunksOf(const EncworkRun& run);

@@ -59,7 +59,7 @@ TEST(FailureReason, NamesWhatWentWrongInPlainWords)
 
 // ffmpeg prints paths raw: one holding a line end splits ffmpeg's line there, so a line may
 // hold a piece of it. The words name the file instead, whole or in pieces, and hold no
-// control character.
+// control character; only where ffmpeg prints a path, never inside its own words.
 TEST(FailureReason, WordsNameTheFileNeverItsPath)
 {
     const std::string folder = "/media/stick/a\nencwork: failed: b";
@@ -75,7 +75,7 @@ TEST(FailureReason, WordsNameTheFileNeverItsPath)
         {"source split", {input}, {"", "file:/media/stick/a"}, "the source cannot be read"},
         {"source split, quoted last", {input}, {"", "Error opening input file file:/media/stick/a"},
          "the conversion failed (Error opening input file the source)"},
-        {"source whole, quoted last", {input}, {"[in#0 @ 0x1] ", "Error opening input file " + input + "."},
+        {"source whole, quoted last", {input}, {"[in#0 @ 0x1] ", "Error opening input file file:" + input + "."},
          "the conversion failed (Error opening input file the source.)"},
         {"output piece", {input}, {"[out#0/avi @ 0x5] ", "Error opening output file:/home/me/out"},
          "the conversion failed (Error opening output the output file)"},
@@ -84,8 +84,21 @@ TEST(FailureReason, WordsNameTheFileNeverItsPath)
         {"script, picture and source", {"/s/a.avs", "/s/logo.png", input},
          {"", "/s/logo.png: Invalid data found when processing input"},
          "the source cannot be read as video or sound (Invalid data found when processing input)"},
-        {"a short name stays inside words", {"in"}, {"", "Error opening input file in."},
+        {"output quoted", {input}, {"", "Unable to find a suitable output format for '" + written + "'"},
+         "the conversion failed (Unable to find a suitable output format for 'the output file')"},
+        // A short name that is also one of ffmpeg's words is named only where ffmpeg prints a path.
+        {"a short name after file:", {"in"}, {"", "Error opening input file file:in."},
          "the conversion failed (Error opening input file the source.)"},
+        {"input", {"input"}, {"", "file:input: Invalid data found when processing input"},
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"data", {"data"}, {"", "data: Invalid data found when processing input"},
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"Invalid", {"Invalid"}, {"", "file:Invalid: Invalid data found when processing input"},
+         "the source cannot be read as video or sound (Invalid data found when processing input)"},
+        {"quoted short name", {"input"}, {"", "Error opening input 'input': Invalid argument"},
+         "the conversion failed (Error opening input 'the source': Invalid argument)"},
+        {"unquoted short name", {"in"}, {"", "Error opening input file in."},
+         "the conversion failed (Error opening input file in.)"},
         {"control characters", {input}, {"[mp4 @ 0x4] ", "muxer said\x1b[31m no\r"},
          "the conversion failed (muxer said [31m no )"},
     };

@@ -1,12 +1,8 @@
-// Which trims a job takes: the times the list may give, and a span that holds nothing of
-// its sources.
+// Which trims a job takes: the times the list may give.
 #include "trimcheck.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -27,6 +23,8 @@ TEST(TrimCheck, ListTimesAreSecondsOrClockTimesOfRealLength)
         {"9999999999", false, 0},  {"1:2:3:4", false, 0},
         {"1.5:30", false, 0},      {"1:", false, 0},           {":30", false, 0},
         {".", false, 0},           {"12 ", false, 0},          {"1..2", false, 0},
+        // ffmpeg's own forms, refused on purpose
+        {"5s", false, 0},          {"500ms", false, 0},        {"+5", false, 0},
     };
     for (const auto& c : cases) {
         double seconds = -1.0;
@@ -59,55 +57,6 @@ TEST(TrimCheck, TrimOptionsGiveTheWindowOrSayWhichValueIsUnusable)
             EXPECT_EQ(trim.start, c.start);
             EXPECT_EQ(trim.length, c.length);
         }
-    }
-}
-
-// The sources' lengths come from a stand-in for ffprobe: "name=seconds" files.
-TEST(TrimCheck, ASpanFromTheEndOnIsRefusedWhereTheSourcesLengthsAreKnown)
-{
-    QTemporaryDir dir;
-    auto file = [&](const char* name) {
-        const std::string path = dir.filePath(name).toStdString();
-        std::fclose(std::fopen(path.c_str(), "w"));
-        return path;
-    };
-    const std::map<std::string, std::string> lengths = {
-        {file("forty"), "40.000000"}, {file("sixty"), "60.000000"}, {file("unknown"), "N/A"}};
-    int asked = 0;
-    auto lister = [&](const encwork::Args& argv) {
-        ++asked;
-        const auto it = lengths.find(argv.back().substr(5));  // after "file:"
-        return it == lengths.end() ? std::string() : "[FORMAT]\nduration=" + it->second + "\n[/FORMAT]\n";
-    };
-    const std::string pipe = "/dev/stdin";
-    const char* const kPast = "the trim starts after the end of the source";
-    const struct
-    {
-        const char* name;
-        std::vector<std::string> sources;
-        double start, length;
-        const char* words;
-        int asks;
-    } cases[] = {
-        {"whole", {file("forty")}, 0, -1, "", 0},
-        {"inside", {file("forty")}, 35, 10, "", 1},
-        {"after", {file("forty")}, 50, 5, kPast, 1},
-        {"at the end", {file("forty")}, 40, -1, kPast, 1},
-        {"sound lasts longer", {file("forty"), file("sixty")}, 50, 5, "", 2},
-        {"length unknown", {file("unknown")}, 50, 5, "", 1},
-        {"pipe", {pipe}, 50, 5, "", 0},
-        {"emptied by a script's own trim", {file("forty")}, 3, 0, kPast, 0},
-    };
-    for (const auto& c : cases) {
-        encwork::JobPlan plan;
-        for (const std::string& source : c.sources)
-            plan.inputs.push_back({source, true});
-        plan.inputs.push_back({file("forty"), false});  // a cover, read whole
-        plan.spanStart = c.start;
-        plan.spanLength = c.length;
-        asked = 0;
-        EXPECT_EQ(encwork::spanPastEnd(plan, lister), c.words) << c.name;
-        EXPECT_EQ(asked, c.asks) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "jobplan.h"
 #include "platform/jobverdict.h"
 
 namespace encwork::failurereason {
@@ -35,9 +36,10 @@ bool isPathCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' || c == '~';
 }
 
-// ffmpeg's words with each path of the job replaced by the name of its file. ffmpeg prints
-// a path raw, so one that holds a line end splits its line: each piece between line ends
-// counts as the path too.
+// ffmpeg's words with each path of the job replaced by the name of its file, where ffmpeg
+// prints a path: at the start of its line, after "file:", or between quotes. Never inside its
+// words, which a short name may spell ("input", "data"). ffmpeg prints a path raw, so one
+// that holds a line end splits its line: each piece between line ends counts as the path too.
 class PathNames
 {
 public:
@@ -48,7 +50,7 @@ public:
         add(written, kOutputName);
         // The longest first: a path that begins another must not take its place.
         std::stable_sort(m_forms.begin(), m_forms.end(),
-                         [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+                         [](const Form& a, const Form& b) { return a.text.size() > b.text.size(); });
     }
 
     // The text with every path replaced and every control character a space.
@@ -56,12 +58,12 @@ public:
     {
         std::string out;
         for (size_t at = 0; at < text.size();) {
-            const auto form = std::find_if(m_forms.begin(), m_forms.end(), [&](const auto& f) {
-                return matchesAt(text, at, f.first);
+            const auto form = std::find_if(m_forms.begin(), m_forms.end(), [&](const Form& f) {
+                return matchesAt(text, at, f);
             });
             if (form != m_forms.end()) {
-                out += form->second;
-                at += form->first.size();
+                out += form->name;
+                at += form->text.size();
             } else {
                 out += jobverdict::isControl(text[at]) ? ' ' : text[at];
                 ++at;
@@ -71,6 +73,13 @@ public:
     }
 
 private:
+    struct Form
+    {
+        std::string text;
+        const char* name;
+        bool asArgument;  // as the job hands it to ffmpeg, which prints it so mid-line too
+    };
+
     void add(const std::string& path, const char* name)
     {
         addForms(path, name);
@@ -91,18 +100,25 @@ private:
     {
         if (path.empty())
             return;
-        m_forms.emplace_back("file:" + path, name);
-        m_forms.emplace_back(path, name);
+        m_forms.push_back({fileArg(path), name, true});
+        m_forms.push_back({path, name, false});
     }
 
-    static bool matchesAt(const std::string& text, size_t at, const std::string& form)
+    static bool matchesAt(const std::string& text, size_t at, const Form& form)
     {
-        const size_t end = at + form.size();
-        return text.compare(at, form.size(), form) == 0 && (at == 0 || !isPathCharacter(text[at - 1]))
-            && (end == text.size() || !isPathCharacter(text[end]));
+        if (text.compare(at, form.text.size(), form.text) != 0)
+            return false;
+        const size_t end = at + form.text.size();
+        const bool endsName = end == text.size() || !isPathCharacter(text[end]);
+        if (at == 0)
+            return endsName;
+        const char before = text[at - 1];
+        if (before == '\'' || before == '"')
+            return end < text.size() && text[end] == before;
+        return form.asArgument && !isPathCharacter(before) && endsName;
     }
 
-    std::vector<std::pair<std::string, const char*>> m_forms;
+    std::vector<Form> m_forms;
 };
 
 // Whether a scrubbed line is about the file of this name, as "NAME: reason" or NAME alone,

@@ -288,9 +288,10 @@ int runJob(const encwork::Args& classic)
             return failJob("the output file is the same file as the input; refusing to overwrite it",
                            "the output would replace the source");
     }
-    const std::string pastEnd = encwork::spanPastEnd(plan, listing);
-    if (!pastEnd.empty())
-        return failJob(pastEnd, pastEnd);
+    // The list's trim starts after the script's own ends: nothing is left, however long the
+    // sources last.
+    if (plan.spanLength == 0.0)
+        return failJob(encwork::kTrimPastEnd, encwork::kTrimPastEnd);
 
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;

@@ -1,8 +1,5 @@
 #include "trimcheck.h"
 
-#include "mediacheck.h"
-#include "probetext.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +13,6 @@ namespace {
 constexpr double kLongestTime = 366.0 * 24 * 3600;
 constexpr int kMostParts = 3;  // hours:minutes:seconds
 
-
 bool isDigits(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -29,21 +25,6 @@ bool isTimePart(const std::string& part, bool last)
     if (dot == std::string::npos)
         return !part.empty() && isDigits(part);
     return last && part.size() > 1 && isDigits(part.substr(0, dot)) && isDigits(part.substr(dot + 1));
-}
-
-// ffprobe's arguments for how long media lasts.
-Args lengthArgs(const std::string& media)
-{
-    return {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default", fileArg(media)};
-}
-
-// Seconds from that listing; negative when unknown.
-double lengthOf(const std::string& listing)
-{
-    const std::string text = probeValue(readProbeText(listing).format, "duration");
-    char* end = nullptr;
-    const double seconds = text.empty() ? -1.0 : std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(seconds) ? seconds : -1.0;
 }
 
 }  // namespace
@@ -87,25 +68,6 @@ bool readTrim(const std::map<std::string, std::string>& options, TimeWindow& tri
     if (seconds > 0.0)
         trim.length = seconds;
     return true;
-}
-
-std::string spanPastEnd(const JobPlan& plan, const std::function<std::string(const Args&)>& lister)
-{
-    // A script's own trim already told where its source ends.
-    if (plan.spanLength == 0.0)
-        return kTrimPastEnd;
-    if (plan.spanStart <= 0.0 || !lister)
-        return {};
-    double longest = -1.0;
-    for (const JobInput& input : plan.inputs) {
-        if (!input.withSpan)
-            continue;
-        const double seconds = isRegularFile(input.path) ? lengthOf(lister(lengthArgs(input.path))) : -1.0;
-        if (seconds < 0.0)
-            return {};  // one that may last longer: the job runs as asked
-        longest = std::max(longest, seconds);
-    }
-    return longest >= 0.0 && plan.spanStart >= longest ? kTrimPastEnd : std::string();
 }
 
 }  // namespace encwork
