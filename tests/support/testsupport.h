@@ -112,6 +112,10 @@ QVariant iniValue(const QString& file, const QString& key);
 QString processState(qint64 pid);
 // Every process of a process group, its leader included.
 QList<qint64> processGroupMembers(qint64 group);
+// Whether the kernel woke pid's stopped process group (SIGHUP, then SIGCONT) when pid's
+// parent died: it does unless the process that took pid in shares its session, as a
+// subreaper may. True when pid is gone.
+bool heldGroupWokenByParentDeath(qint64 pid);
 
 // The pictures of media that start from..to seconds in, damaged in place so that none of
 // them decodes; false when there was none.
