@@ -58,11 +58,7 @@ constexpr int kEndMs = 150000;
 // The sound thread counts as resting once it has not run for this long.
 constexpr int kRestingSpanMs = 1000;
 
-QStringList partialsIn(const QString& folder)
-{
-    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-}
+using testsupport::partialFilesIn;
 
 QStringList entriesIn(const QString& folder)
 {
@@ -107,7 +103,7 @@ bool jobWriting(MainWindow& window, const QString& outFolder)
 {
     const MainWindowInspector inspect{window};
     return inspect.encoder().state() == QProcess::Running
-           && !window.form()->labelShowState->text().isEmpty() && partialsIn(outFolder).size() == 1;
+           && !window.form()->labelShowState->text().isEmpty() && partialFilesIn(outFolder).size() == 1;
 }
 
 bool allStopped(const QList<qint64>& pids)
@@ -288,7 +284,7 @@ TEST_P(LinkUnderOutputName, TheJobsPartialFileGoesWithTheJob)
                                        kMomentMs));
     // The window names the very file the encoder writes.
     EXPECT_EQ(platform::jobPartialOutput(inspect().encoder()),
-              m_out.filePath(partialsIn(m_out.path()).value(0)));
+              m_out.filePath(partialFilesIn(m_out.path()).value(0)));
     const QString output = JobRow::encoderArgs(*ui()->treeWidget->topLevelItem(0)).last();
     ASSERT_TRUE(QFile::link(notes, output));
 
@@ -297,8 +293,8 @@ TEST_P(LinkUnderOutputName, TheJobsPartialFileGoesWithTheJob)
         return !inspect().isConverting() && inspect().encoder().state() == QProcess::NotRunning;
     }, kEndMs));
 
-    EXPECT_TRUE(partialsIn(m_out.path()).isEmpty()) << partialsIn(m_out.path()).join(' ').toStdString();
-    EXPECT_TRUE(partialsIn(m_elsewhere.path()).isEmpty());
+    EXPECT_TRUE(partialFilesIn(m_out.path()).isEmpty()) << partialFilesIn(m_out.path()).join(' ').toStdString();
+    EXPECT_TRUE(partialFilesIn(m_elsewhere.path()).isEmpty());
     EXPECT_EQ(QFile::symLinkTarget(output), notes);
     QFile kept(notes);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

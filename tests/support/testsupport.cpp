@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "platform/partialoutput.h"
+
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -383,6 +385,12 @@ QString processState(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close < 0 || close + 2 >= text.size() ? QString() : QString(QChar(text.at(close + 2)));
+}
+
+QStringList partialFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},
+                                  QDir::Files | QDir::Hidden | QDir::System);
 }
 
 namespace {
