@@ -106,15 +106,6 @@ bool jobWriting(MainWindow& window, const QString& outFolder)
            && !window.form()->labelShowState->text().isEmpty() && partialFilesIn(outFolder).size() == 1;
 }
 
-bool allStopped(const QList<qint64>& pids)
-{
-    for (qint64 pid : pids) {
-        if (testsupport::processState(pid) != "T")
-            return false;
-    }
-    return !pids.isEmpty();
-}
-
 // The window in this process: brings it to a moment, then prints what the output folder
 // holds and the encoder's pid (0 without a job), and waits for a signal, or leaves
 // through the Exit command ("exit").
@@ -172,7 +163,7 @@ int runScenario(int argc, char** argv)
                       group = testsupport::processGroupMembers(inspect.encoder().processId());
                       ui->PausePushButton->click();
                   }},
-                 {[&] { return allStopped(group); }, atMoment}};
+                 {[&] { return testsupport::allStopped(group); }, atMoment}};
     } else if (moment == "finished") {
         startLongJob(window, clips.filePath(kShortClip), out);
         const auto done = [&] {

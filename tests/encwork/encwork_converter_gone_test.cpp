@@ -75,16 +75,6 @@ bool ffmpegRuns(qint64 encoder)
     return testsupport::processGroupMembers(encoder).size() > 1;
 }
 
-bool allStopped(qint64 group)
-{
-    const QList<qint64> members = testsupport::processGroupMembers(group);
-    for (qint64 pid : members) {
-        if (testsupport::processState(pid) != "T")
-            return false;
-    }
-    return members.size() > 1;
-}
-
 class EncoderJob : public ::testing::Test
 {
 protected:
@@ -131,7 +121,10 @@ TEST_P(ParentKilled, LeavesNoPartialFile)
     ASSERT_TRUE(testsupport::spinUntil([&] { return writing(m_encoder, m_out.path()); }, kStartMs));
     if (held) {
         ::kill(-pid_t(m_encoder), SIGSTOP);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return allStopped(m_encoder); }, kStartMs));
+        // Taken anew: a short-lived ffprobe of the job's set-up may have ended meanwhile.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return testsupport::allStopped(testsupport::processGroupMembers(m_encoder)); },
+            kStartMs));
     }
 
     parent.kill();

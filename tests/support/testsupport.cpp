@@ -387,6 +387,15 @@ QString processState(qint64 pid)
     return close < 0 || close + 2 >= text.size() ? QString() : QString(QChar(text.at(close + 2)));
 }
 
+bool allStopped(const QList<qint64>& pids)
+{
+    for (qint64 pid : pids) {
+        if (processState(pid) != "T")
+            return false;
+    }
+    return !pids.isEmpty();
+}
+
 QStringList partialFilesIn(const QString& folder)
 {
     return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},

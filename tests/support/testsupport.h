@@ -112,6 +112,8 @@ QVariant iniValue(const QString& file, const QString& key);
 QString processState(qint64 pid);
 // Every process of a process group, its leader included.
 QList<qint64> processGroupMembers(qint64 group);
+// Whether each of pids is stopped (there is one at least).
+bool allStopped(const QList<qint64>& pids);
 // The hidden partial files of jobs in a folder.
 QStringList partialFilesIn(const QString& folder);
 
