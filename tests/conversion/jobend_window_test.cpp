@@ -405,7 +405,8 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
         ::kill(pid, way.signal);
     if (way.insisting) {
         // Once the first is taken, so that the two cannot merge into one.
-        EXPECT_TRUE(testsupport::spinUntil([&] { return !signalPending(pid, way.signal); }, kEndMs));
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return !signalPending(pid, way.signal); }, kEndMs));
         ::kill(pid, way.signal);
     }
 

@@ -134,7 +134,7 @@ TEST_P(ParentKilled, LeavesNoPartialFile)
     EXPECT_TRUE(testsupport::spinUntil(
         [&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); }, kEndMs))
         << "the encoder outlived its parent";
-    EXPECT_TRUE(partialFilesIn(m_out.path()).isEmpty()) << partialFilesIn(m_out.path()).join(' ').toStdString();
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
 }
 
@@ -197,7 +197,7 @@ TEST_F(EncoderJob, NobodyReadingEndsTheJobAndItsPartialFile)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
     EXPECT_TRUE(testsupport::processGroupMembers(pid).isEmpty()) << "ffmpeg outlived the encoder";
-    EXPECT_TRUE(partialFilesIn(m_out.path()).isEmpty()) << partialFilesIn(m_out.path()).join(' ').toStdString();
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
 }
 
