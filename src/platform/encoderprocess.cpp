@@ -46,9 +46,13 @@ qint64 statvfsFreeBytes(const QString& folder)
 
 void runInOwnProcessGroup(QProcess& process)
 {
-    process.setChildProcessModifier([] {
+    process.setChildProcessModifier([parent = getpid()] {
         setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A signal the encoder can catch: killed outright it would leave its partial file.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // This program died before the line above: nobody is left to send it.
+        if (getppid() != parent)
+            _exit(127);
     });
 }
 
@@ -93,6 +97,9 @@ bool killProcessGroup(QProcess& process)
     const qint64 pid = process.processId();
     if (pid <= 0)
         return false;
+    const QString partial = jobPartialOutput(process);
+    if (!partial.isEmpty())
+        QFile::remove(partial);
     // Right after the start the child may not have made its group yet.
     return ::kill(-pid_t(pid), SIGKILL) == 0 || ::kill(pid_t(pid), SIGKILL) == 0;
 }

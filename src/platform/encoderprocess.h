@@ -9,7 +9,8 @@ class QProcess;
 namespace platform {
 
 // The encoder runs in a process group of its own (its ffmpeg stays in that group) and
-// dies with this program. Call before QProcess::start.
+// ends with this program: however this program dies, the encoder gets SIGTERM, on which it
+// ends its ffmpeg and removes its partial file. Call before QProcess::start.
 void runInOwnProcessGroup(QProcess& process);
 
 // Once a job of the encoder has ended, however it ended (finished, stopped, killed, failed),
@@ -25,7 +26,8 @@ QString jobPartialOutput(const QProcess& encoder);
 QString partialOutputPath(const QString& output, qint64 encoderPid);
 
 // SIGKILL to the group led by a process this program started and has not yet reaped;
-// false when there is none.
+// false when there is none. An encoder's partial file goes first: the killed encoder cannot
+// remove it, and this program may die before it sees the encoder end.
 bool killProcessGroup(QProcess& process);
 
 // Bytes available to the user on the file system of folder, or of its nearest

@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kSignalledExitBase = 128;
 
 // The handler may only write a byte and touch a lock-free atomic: the event loop reads
@@ -90,7 +90,7 @@ void catchQuitSignals(QObject* context, std::function<void(int signal)> handle)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kQuitSignals) {
-        // A signal ignored from the start (a job started in the background) stays ignored.
+        // A signal ignored from the start (a job started in the background, nohup) stays ignored.
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;

@@ -1,8 +1,10 @@
 // A job's partial file never outlives the job, whoever ends it: a link the user saves under
 // the output name while the job runs does not move the file removed at the end. The program
-// ended by SIGTERM, SIGINT or its Exit command, at any moment (an idle window, a job running,
-// held or finished, a preview playing, paused or ended), ends by that way and leaves neither
-// an encoder, nor a partial file, nor the preview's blank picture, and keeps finished work.
+// ended by SIGTERM, SIGINT, SIGHUP or its Exit command, at any moment (an idle window, a job
+// running, held or finished, a preview playing, paused or ended), ends by that way and leaves
+// neither an encoder, nor a partial file, nor the preview's blank picture, and keeps finished
+// work. So does a program that dies at once (a second SIGTERM, SIGKILL) while a job runs or is
+// held: the encoder cleans up after it.
 // Real window, staged encoder; the ways out of the program run the window in a process of its
 // own (this binary, started with kScenarioArgument).
 #include <QApplication>
@@ -56,11 +58,7 @@ constexpr int kEndMs = 150000;
 // The sound thread counts as resting once it has not run for this long.
 constexpr int kRestingSpanMs = 1000;
 
-QStringList partialsIn(const QString& folder)
-{
-    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-}
+using testsupport::partialFilesIn;
 
 QStringList entriesIn(const QString& folder)
 {
@@ -105,16 +103,7 @@ bool jobWriting(MainWindow& window, const QString& outFolder)
 {
     const MainWindowInspector inspect{window};
     return inspect.encoder().state() == QProcess::Running
-           && !window.form()->labelShowState->text().isEmpty() && partialsIn(outFolder).size() == 1;
-}
-
-bool allStopped(const QList<qint64>& pids)
-{
-    for (qint64 pid : pids) {
-        if (testsupport::processState(pid) != "T")
-            return false;
-    }
-    return !pids.isEmpty();
+           && !window.form()->labelShowState->text().isEmpty() && partialFilesIn(outFolder).size() == 1;
 }
 
 // The window in this process: brings it to a moment, then prints what the output folder
@@ -174,7 +163,7 @@ int runScenario(int argc, char** argv)
                       group = testsupport::processGroupMembers(inspect.encoder().processId());
                       ui->PausePushButton->click();
                   }},
-                 {[&] { return allStopped(group); }, atMoment}};
+                 {[&] { return testsupport::allStopped(group); }, atMoment}};
     } else if (moment == "finished") {
         startLongJob(window, clips.filePath(kShortClip), out);
         const auto done = [&] {
@@ -286,7 +275,7 @@ TEST_P(LinkUnderOutputName, TheJobsPartialFileGoesWithTheJob)
                                        kMomentMs));
     // The window names the very file the encoder writes.
     EXPECT_EQ(platform::jobPartialOutput(inspect().encoder()),
-              m_out.filePath(partialsIn(m_out.path()).value(0)));
+              m_out.filePath(partialFilesIn(m_out.path()).value(0)));
     const QString output = JobRow::encoderArgs(*ui()->treeWidget->topLevelItem(0)).last();
     ASSERT_TRUE(QFile::link(notes, output));
 
@@ -295,8 +284,8 @@ TEST_P(LinkUnderOutputName, TheJobsPartialFileGoesWithTheJob)
         return !inspect().isConverting() && inspect().encoder().state() == QProcess::NotRunning;
     }, kEndMs));
 
-    EXPECT_TRUE(partialsIn(m_out.path()).isEmpty()) << partialsIn(m_out.path()).join(' ').toStdString();
-    EXPECT_TRUE(partialsIn(m_elsewhere.path()).isEmpty());
+    EXPECT_TRUE(partialFilesIn(m_out.path()).isEmpty()) << partialFilesIn(m_out.path()).join(' ').toStdString();
+    EXPECT_TRUE(partialFilesIn(m_elsewhere.path()).isEmpty());
     EXPECT_EQ(QFile::symLinkTarget(output), notes);
     QFile kept(notes);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -326,13 +315,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProgramEnding
 {
-    const char* moment;  // the scenario's MOMENT
-    int signal;          // 0: the Exit command
+    const char* moment;      // the scenario's MOMENT
+    int signal;              // 0: the Exit command
+    bool insisting = false;  // the signal comes twice
 };
 
 std::string endingName(const ProgramEnding& e)
 {
-    const char* way = e.signal == SIGTERM ? "SIGTERM" : e.signal == SIGINT ? "SIGINT" : "Exit";
+    std::string way = e.signal ? std::string("SIG") + sigabbrev_np(e.signal) : "Exit";
+    if (e.insisting)
+        way += "Twice";
     std::string name = e.moment;
     name[0] = char(std::toupper(name[0]));
     return name + "_" + way;
@@ -356,6 +348,22 @@ QStringList linesAfter(const QString& text, const char* prefix)
             values << line.mid(qsizetype(std::strlen(prefix)));
     }
     return values;
+}
+
+// Whether signal waits to be taken by the process.
+bool signalPending(qint64 pid, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) {
+            const quint64 mask = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16);
+            if (mask & (quint64(1) << (signal - 1)))
+                return true;
+        }
+    }
+    return false;
 }
 
 double mediaSeconds(const QString& path)
@@ -392,8 +400,15 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
     const QStringList ready = linesAfter(said, kReadyLine);
     ASSERT_EQ(ready.size(), 1) << said.toStdString();
     const qint64 encoder = ready.first().toLongLong();
+    const pid_t pid = pid_t(program.processId());
     if (way.signal)
-        ::kill(pid_t(program.processId()), way.signal);
+        ::kill(pid, way.signal);
+    if (way.insisting) {
+        // Once the first is taken, so that the two cannot merge into one.
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return !signalPending(pid, way.signal); }, kEndMs));
+        ::kill(pid, way.signal);
+    }
 
     const bool ended = program.waitForFinished(kEndMs);
     if (!ended) {
@@ -411,6 +426,11 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
         EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
     }
     if (encoder > 0) {
+        const bool held = std::strcmp(way.moment, "paused") == 0;
+        if (held && way.signal == SIGKILL && !testsupport::heldGroupWokenByParentDeath(encoder)) {
+            ::kill(-pid_t(encoder), SIGKILL);
+            GTEST_SKIP() << "a reaper in this session keeps a held encoder asleep";
+        }
         // Also a held one: no process of its group is left, stopped or not.
         EXPECT_TRUE(testsupport::spinUntil(
             [&] { return testsupport::processGroupMembers(encoder).isEmpty(); }, 60000))
@@ -425,7 +445,7 @@ TEST_P(ProgramEnded, EndsByItsWayAndLeavesOnlyFinishedWork)
         EXPECT_EQ(sha1Of(out.filePath(name)), kept.section('\t', 1).toLatin1())
             << name.toStdString();
     }
-    EXPECT_EQ(entriesIn(out.path()), keptNames);
+    EXPECT_EQ(entriesIn(out.path()), keptNames) << entriesIn(out.path()).join(' ').toStdString();
     if (finished) {
         ASSERT_EQ(keptNames.size(), 1) << said.toStdString();
         EXPECT_NEAR(mediaSeconds(out.filePath(keptNames.first())), kShortClipSeconds, 0.5);
@@ -440,9 +460,10 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, ProgramEnded,
     ::testing::Values(ProgramEnding{"idle", SIGTERM}, ProgramEnding{"idle", 0},
                       ProgramEnding{"running", SIGTERM}, ProgramEnding{"running", SIGINT},
-                      ProgramEnding{"running", 0},
+                      ProgramEnding{"running", 0}, ProgramEnding{"running", SIGHUP},
+                      ProgramEnding{"running", SIGTERM, true}, ProgramEnding{"running", SIGKILL},
                       ProgramEnding{"paused", SIGTERM}, ProgramEnding{"paused", SIGINT},
-                      ProgramEnding{"paused", 0},
+                      ProgramEnding{"paused", 0}, ProgramEnding{"paused", SIGKILL},
                       ProgramEnding{"finished", SIGTERM}, ProgramEnding{"finished", 0},
                       ProgramEnding{"playing", SIGTERM}, ProgramEnding{"playing", SIGINT},
                       ProgramEnding{"playing", 0},

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "platform/partialoutput.h"
+
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -383,6 +385,48 @@ QString processState(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close < 0 || close + 2 >= text.size() ? QString() : QString(QChar(text.at(close + 2)));
+}
+
+bool allStopped(const QList<qint64>& pids)
+{
+    for (qint64 pid : pids) {
+        if (processState(pid) != "T")
+            return false;
+    }
+    return !pids.isEmpty();
+}
+
+QStringList partialFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+namespace {
+
+// The parent, process group and session of a process, from /proc; empty when it is gone.
+QList<qint64> parentGroupAndSession(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    // After the name: state, parent, group, session.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 4)
+        return {};
+    return {fields[1].toLongLong(), fields[2].toLongLong(), fields[3].toLongLong()};
+}
+
+}  // namespace
+
+bool heldGroupWokenByParentDeath(qint64 pid)
+{
+    const QList<qint64> held = parentGroupAndSession(pid);
+    if (held.isEmpty())
+        return true;
+    const QList<qint64> reaper = parentGroupAndSession(held[0]);
+    return reaper.isEmpty() || reaper[2] != held[2] || reaper[1] == held[1];
 }
 
 QList<qint64> processGroupMembers(qint64 group)

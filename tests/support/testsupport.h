@@ -112,6 +112,15 @@ QVariant iniValue(const QString& file, const QString& key);
 QString processState(qint64 pid);
 // Every process of a process group, its leader included.
 QList<qint64> processGroupMembers(qint64 group);
+// Whether each of pids is stopped (there is one at least).
+bool allStopped(const QList<qint64>& pids);
+// The hidden partial files of jobs in a folder.
+QStringList partialFilesIn(const QString& folder);
+
+// Whether the kernel woke pid's stopped process group (SIGHUP, then SIGCONT) when pid's
+// parent died: it does unless the process that took pid in shares its session, as a
+// subreaper may. True when pid is gone.
+bool heldGroupWokenByParentDeath(qint64 pid);
 
 // The pictures of media that start from..to seconds in, damaged in place so that none of
 // them decodes; false when there was none.

@@ -31,7 +31,8 @@ namespace {
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_forwarded = 0;
 
-void writeAll(int fd, const std::string& text)
+// False when the text could not be written whole (errno tells why).
+bool writeAll(int fd, const std::string& text)
 {
     const char* data = text.data();
     size_t left = text.size();
@@ -40,16 +41,37 @@ void writeAll(int fd, const std::string& text)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         data += n;
         left -= size_t(n);
     }
+    return true;
+}
+
+// Ends ffmpeg, also a paused one; its end then ends the job.
+void endChild(int sig)
+{
+    if (g_child > 0) {
+        kill(g_child, sig);
+        kill(g_child, SIGCONT);
+    }
+}
+
+// Nobody reads what the job says any more (the converter is gone): a job that went on
+// would make a file nobody takes. It ends as if by SIGPIPE.
+void readerGone()
+{
+    if (g_forwarded)
+        return;
+    g_forwarded = SIGPIPE;
+    endChild(SIGTERM);
 }
 
 // One write per message: the converter judges each piece as it arrives.
 void report(const std::string& text)
 {
-    writeAll(STDERR_FILENO, text);
+    if (!writeAll(STDERR_FILENO, text) && errno == EPIPE)
+        readerGone();
 }
 
 int fail(const std::string& message)
@@ -80,11 +102,10 @@ std::string programDir()
 
 void forwardSignal(int sig)
 {
+    const int savedErrno = errno;
     g_forwarded = sig;
-    if (g_child > 0) {
-        kill(g_child, sig);
-        kill(g_child, SIGCONT);  // a paused ffmpeg must see it too
-    }
+    endChild(sig);
+    errno = savedErrno;
 }
 
 const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
@@ -293,23 +314,28 @@ int runJob(const encwork::Args& classic)
     if (plan.spanLength == 0.0)
         return failJob(encwork::kTrimPastEnd, encwork::kTrimPastEnd);
 
+    // From here a quit signal ends the job rather than encwork, so that the partial file goes
+    // with it; until ffmpeg runs, the signal waits.
+    sigset_t blocked, previous;
+    setForwarding(&blocked);
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;
     std::string why;
-    if (!output.open(plan.output, plan.replaces, plan.reads, why))
+    if (!output.open(plan.output, plan.replaces, plan.reads, why)) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         return failJob(why, encwork::failurereason::forWriteError(output.error()));
+    }
     const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
     std::vector<std::string> argv = {"ffmpeg"};
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
 
     int err[2];
     if (pipe(err) != 0) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         output.discard();
         return failJob("cannot create a pipe", "the encoder could not be started");
     }
-    sigset_t blocked, previous;
-    setForwarding(&blocked);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
     const pid_t pid = spawn(argv, err, nullptr);
     close(err[1]);
     if (pid < 0) {

@@ -1,0 +1,214 @@
+// The encoder outlives no converter with its partial file: when the program that started it
+// dies (also while the job is held), or stops reading what the job says, the encoder ends
+// its ffmpeg, removes the partial file and exits. Real encoder and ffmpeg; the dying program
+// is this binary started with kParentArgument, which starts the encoder as the window does.
+#include "encworkrun.h"
+#include "platform/encoderprocess.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace encworktest;
+using testsupport::partialFilesIn;
+
+namespace {
+
+constexpr char kParentArgument[] = "--encoder-parent";
+constexpr char kEncoderLine[] = "encoder=";
+constexpr char kOutputName[] = "out.mp4";
+constexpr int kStartMs = 60000;
+constexpr int kEndMs = 60000;
+
+// The program that starts the encoder and is then killed: prints the encoder's pid and
+// keeps reading what the encoder says until it dies.
+int runParent(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QProcess encoder;
+    encoder.setWorkingDirectory(testsupport::stageDir());
+    platform::runInOwnProcessGroup(encoder);
+    encoder.start(encworkPath(), app.arguments().mid(2));
+    if (!encoder.waitForStarted(kStartMs))
+        return 2;
+    std::printf("%s%lld\n", kEncoderLine, encoder.processId());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+class LongClip : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(testsupport::makeClip(testsupport::Clip::VideoWithAudio, path(), 20));
+    }
+    void TearDown() override { delete s_dir; }
+    static QString path() { return s_dir->filePath("long.mp4"); }
+
+private:
+    static QTemporaryDir* s_dir;
+};
+
+QTemporaryDir* LongClip::s_dir = nullptr;
+
+// A job of many seconds, as the converter gives it.
+QStringList jobArgs(const QString& output)
+{
+    return {"-i", LongClip::path(), "-y", "-s", "1920x1080", "-vcodec", "libx264", "-threads", "2",
+            "-acodec", "libfaac", output};
+}
+
+bool ffmpegRuns(qint64 encoder)
+{
+    return testsupport::processGroupMembers(encoder).size() > 1;
+}
+
+class EncoderJob : public ::testing::Test
+{
+protected:
+    // Whatever a failed check left of the job.
+    void TearDown() override
+    {
+        if (m_encoder > 0 && !testsupport::processGroupMembers(m_encoder).isEmpty()) {
+            ::kill(-pid_t(m_encoder), SIGKILL);
+            ::kill(-pid_t(m_encoder), SIGCONT);
+        }
+    }
+
+    QTemporaryDir m_out;
+    qint64 m_encoder = 0;
+};
+
+class ParentKilled : public EncoderJob, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The job is under way once ffmpeg has begun to write the partial file.
+bool writing(qint64 encoder, const QString& folder)
+{
+    const QStringList partials = partialFilesIn(folder);
+    return ffmpegRuns(encoder) && partials.size() == 1
+           && QFileInfo(QDir(folder).filePath(partials.first())).size() > 0;
+}
+
+TEST_P(ParentKilled, LeavesNoPartialFile)
+{
+    const bool held = GetParam();
+    QProcess parent;
+    parent.start(QCoreApplication::applicationFilePath(),
+                 QStringList{kParentArgument} + jobArgs(m_out.filePath(kOutputName)));
+    ASSERT_TRUE(parent.waitForStarted(kStartMs));
+    QString said;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        said += QString::fromLocal8Bit(parent.readAllStandardOutput());
+        return said.contains('\n') || parent.state() == QProcess::NotRunning;
+    }, kStartMs));
+    ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
+    m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
+    ASSERT_GT(m_encoder, 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return writing(m_encoder, m_out.path()); }, kStartMs));
+    if (held) {
+        ::kill(-pid_t(m_encoder), SIGSTOP);
+        // Taken anew: a short-lived ffprobe of the job's set-up may have ended meanwhile.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return testsupport::allStopped(testsupport::processGroupMembers(m_encoder)); },
+            kStartMs));
+    }
+
+    parent.kill();
+    ASSERT_TRUE(parent.waitForFinished(kEndMs));
+    if (held && !testsupport::heldGroupWokenByParentDeath(m_encoder))
+        GTEST_SKIP() << "a reaper in this session keeps a held encoder asleep";
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); }, kEndMs))
+        << "the encoder outlived its parent";
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Job, ParentKilled, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Held" : "Running");
+                         });
+
+// The encoder with its stderr on a pipe whose read end the test holds.
+pid_t startOnPipe(const QStringList& args, int* readEnd)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    const QByteArray program = QFile::encodeName(encworkPath());
+    const QByteArray folder = QFile::encodeName(testsupport::stageDir());
+    QList<QByteArray> held;
+    std::vector<char*> argv = {const_cast<char*>(program.constData())};
+    for (const QString& arg : args) {
+        held << QFile::encodeName(arg);
+        argv.push_back(held.last().data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(folder.constData()) != 0 || dup2(pipeEnds[1], STDERR_FILENO) < 0)
+            _exit(127);
+        execv(program.constData(), argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    *readEnd = pipeEnds[0];
+    fcntl(*readEnd, F_SETFL, O_NONBLOCK);
+    return pid;
+}
+
+TEST_F(EncoderJob, NobodyReadingEndsTheJobAndItsPartialFile)
+{
+    int readEnd = -1;
+    const pid_t pid = startOnPipe(jobArgs(m_out.filePath(kOutputName)), &readEnd);
+    ASSERT_GT(pid, 0);
+    m_encoder = pid;
+    QByteArray said;
+    const bool progressed = testsupport::spinUntil([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(readEnd, buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        return said.contains("time=") && writing(pid, m_out.path());
+    }, kStartMs);
+    close(readEnd);
+    ASSERT_TRUE(progressed) << said.toStdString();
+
+    int status = 0;
+    bool reaped = false;
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        reaped = reaped || waitpid(pid, &status, WNOHANG) == pid;
+        return reaped;
+    }, kEndMs)) << "the encoder went on without a reader";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    EXPECT_TRUE(testsupport::processGroupMembers(pid).isEmpty()) << "ffmpeg outlived the encoder";
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QString(argv[1]) == kParentArgument)
+        return runParent(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new LongClip);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
