@@ -20,6 +20,7 @@ extern "C" {
 #include "player/playerstate.h"
 #include "player/schedulerules.h"
 #include "player/seeklanding.h"
+#include "player/seekplace.h"
 #include "player/streamrotation.h"
 #include "player/subtitledecode.h"
 #include "player/videodecode.h"
@@ -150,7 +151,8 @@ void readPackets(PlayerState& player)
     AVPacket* packet = av_packet_alloc();
     bool eof = false;
     bool drainQueued = false;
-    SeekLanding landing;
+    SeekPlace place;
+    SeekLanding landing(place);
     while (!player.shutting_down) {
         if (player.is_paused != player.demux_seen_paused) {
             player.demux_seen_paused = player.is_paused;
@@ -159,12 +161,14 @@ void readPackets(PlayerState& player)
             else
                 av_read_play(input);
         }
+        // A seek that fails leaves the reading where it was, at the end too.
         if (player.seek_pending) {
             const int64_t target = player.seek_target_us;
-            if (carryOutSeek(player))
+            if (carryOutSeek(player, place)) {
                 landing.begin(player, target);
-            eof = false;
-            drainQueued = false;
+                eof = false;
+                drainQueued = false;
+            }
         }
         if (queuesFull(player)) {
             // Nothing drains the queues while paused.
@@ -193,6 +197,10 @@ void readPackets(PlayerState& player)
             continue;
         }
         player.reading_failed = false;
+        if (place.givenAgain(*packet)) {
+            av_packet_unref(packet);
+            continue;
+        }
         if (landing.take(player, packet))
             continue;
         PacketFifo* queue = nullptr;

@@ -7,6 +7,7 @@
 #include "player/playerclock.h"
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
+#include "player/seekplace.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ int64_t pictureStart(const PlayerState& player)
     return std::max(startOf(player), start == AV_NOPTS_VALUE ? INT64_MIN : start);
 }
 
-bool seekAtOrBefore(AVFormatContext* input, int64_t target)
-{
-    return avformat_seek_file(input, -1, INT64_MIN, target, target, 0) >= 0;
-}
-
-// In a stream without an index a seek to the start time can land past the first key
-// frame, whose decoding time comes before it; the first byte cannot.
-bool seekFirstByte(AVFormatContext* input)
-{
-    const bool unindexed = input->iformat->flags & AVFMT_TS_DISCONT;
-    return unindexed && avformat_seek_file(input, -1, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0;
-}
-
 }  // namespace
 
 SeekLanding::~SeekLanding()
@@ -83,12 +71,10 @@ bool SeekLanding::stepBackAtEnd(PlayerState& player)
 {
     if (!m_active)
         return false;
-    if (!m_atStart) {
-        stepBack(player);
+    if (!m_atStart && stepBack(player))
         return true;
-    }
-    // A picture without a single key frame from its start on: what came beside it
-    // still plays.
+    // A picture without a single key frame from its start on, or an input that
+    // cannot be sought back: what came beside it still plays.
     m_active = false;
     queueHeld(player);
     return false;
@@ -118,11 +104,12 @@ bool SeekLanding::takeOnTheWay(PlayerState& player, AVPacket* packet)
         av_packet_unref(packet);
         return true;
     }
-    if (pastTarget(player, *packet)) {
+    if (pastTarget(player, *packet) && stepBack(player)) {
         av_packet_unref(packet);
-        stepBack(player);
         return true;
     }
+    // The reading goes on after this key frame also where the input cannot be sought
+    // back: it is the nearest there is.
     land(player);
     return false;
 }
@@ -140,22 +127,31 @@ void SeekLanding::land(PlayerState& player)
     queueHeld(player);
 }
 
-void SeekLanding::stepBack(PlayerState& player)
+// False when the input cannot be sought back; it then reads on where it was.
+bool SeekLanding::stepBack(PlayerState& player)
 {
-    dropHeld();
     m_step = m_step == 0 ? kFirstStepBackUs : m_step * 2;
-    int64_t from = m_target - m_step;
-    AVFormatContext* input = player.format_ctx;
+    const bool sought = seekFrom(player, m_target - m_step);
+    if (sought)
+        dropHeld();
+    else
+        m_place.restore(*player.format_ctx);
+    return sought;
+}
+
+bool SeekLanding::seekFrom(PlayerState& player, int64_t from)
+{
+    AVFormatContext& input = *player.format_ctx;
     if (from <= pictureStart(player)) {
         m_atStart = true;
-        if (seekFirstByte(input))
-            return;
+        // In a stream without an index a seek to the start time can land past the
+        // first key frame, whose decoding time comes before it; the first byte cannot.
+        if (withoutIndex(input) && m_place.seek(input, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0)
+            return true;
         from = startOf(player);
     }
-    if (seekAtOrBefore(input, from))
-        return;
-    if (avformat_seek_file(input, -1, INT64_MIN, from, INT64_MAX, 0) < 0)
-        m_active = false;  // stays where it is; the pictures come from the next key frame
+    return m_place.seek(input, INT64_MIN, from, from, 0) >= 0 ||
+           m_place.seek(input, INT64_MIN, from, INT64_MAX, 0) >= 0;
 }
 
 bool SeekLanding::soundBeforeTarget(const PlayerState& player, const AVPacket& packet) const
@@ -204,7 +200,7 @@ void SeekLanding::dropHeld()
     m_held.clear();
 }
 
-bool carryOutSeek(PlayerState& player)
+bool carryOutSeek(PlayerState& player, SeekPlace& place)
 {
     // Cleared, then counted, then emptied: a reader of the count, the flag and the
     // queues in turn that finds the count unchanged afterwards never pairs an old
@@ -212,9 +208,12 @@ bool carryOutSeek(PlayerState& player)
     player.input_ended = 0;
     ++player.seeks_begun;
     const int64_t target = player.seek_target_us;
-    const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, target, INT64_MAX, 0);
+    AVFormatContext& input = *player.format_ctx;
+    const int sought = place.seek(input, INT64_MIN, target, INT64_MAX, 0);
     if (sought < 0) {
-        tellSeekFailed(player, *player.format_ctx);
+        tellSeekFailed(player, input);
+        // The queues keep what was read before: the reading goes on right after it.
+        place.restore(input);
     } else {
         // Set before the flush packets, which the decoders meet before any packet
         // of the new place.

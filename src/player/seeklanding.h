@@ -5,6 +5,7 @@
 
 struct AVPacket;
 struct PlayerState;
+class SeekPlace;
 
 // A seek lands wherever the demuxer puts it, which in a stream without an index
 // (MPEG-TS) is seldom a key frame: a decoder started there shows nothing until the
@@ -15,7 +16,8 @@ struct PlayerState;
 class SeekLanding
 {
 public:
-    SeekLanding() = default;
+    // Its own seeks go through place, which a seek that fails leaves where it was.
+    explicit SeekLanding(SeekPlace& place) : m_place(place) {}
     SeekLanding(const SeekLanding&) = delete;
     SeekLanding& operator=(const SeekLanding&) = delete;
     ~SeekLanding();
@@ -33,12 +35,14 @@ private:
     bool takeOnTheWay(PlayerState& player, AVPacket* packet);
     bool pastTarget(const PlayerState& player, const AVPacket& keyFrame) const;
     void land(PlayerState& player);
-    void stepBack(PlayerState& player);
+    bool stepBack(PlayerState& player);
+    bool seekFrom(PlayerState& player, int64_t from);
     bool soundBeforeTarget(const PlayerState& player, const AVPacket& packet) const;
     void hold(AVPacket* packet);
     void queueHeld(PlayerState& player);
     void dropHeld();
 
+    SeekPlace& m_place;
     bool m_active = false;
     bool m_atStart = false;
     bool m_soundBeforeTarget = false;
@@ -48,5 +52,6 @@ private:
 };
 
 // Carries out the pending seek request: the queues are emptied and flushed when the
-// input moved, a box tells of a refusal. False when the input did not move.
-bool carryOutSeek(PlayerState& player);
+// input moved; a seek that fails is told of in a box where the input refused it,
+// and the reading goes on where it was. False when the input did not move.
+bool carryOutSeek(PlayerState& player, SeekPlace& place);
