@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -20,6 +19,8 @@ extern "C" {
 #include "player/playerglobals.h"
 #include "player/playerstate.h"
 #include "player/schedulerules.h"
+#include "player/seeklanding.h"
+#include "player/seekplace.h"
 #include "player/streamrotation.h"
 #include "player/subtitledecode.h"
 #include "player/videodecode.h"
@@ -112,214 +113,6 @@ bool openInput(PlayerState& player)
     return openStreams(player);
 }
 
-// The first step back when a seek found no key frame at or before its target; each
-// further step doubles it.
-constexpr int64_t kFirstStepBackUs = 1000000;
-// Sound this close before a seek's target is kept (the start of the file, whose
-// first packet may begin a little before zero, is sought at 1 microsecond), and a
-// key frame this close after it is taken.
-constexpr int64_t kLandingLeewayUs = 40000;
-
-int64_t packetTimeUs(const AVPacket& packet, const AVStream& stream)
-{
-    const int64_t t = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    return t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(t, stream.time_base, AV_TIME_BASE_Q);
-}
-
-// A seek lands wherever the demuxer puts it, which in a stream without an index
-// (MPEG-TS) is seldom a key frame: a decoder started there shows nothing until the
-// next one, seconds later. So the packets after a seek are held back until the
-// first key frame of the picture; when that lies after the target the input is
-// sought again further back, until the key frame comes at or before the target
-// (or the input's start is reached). Decoding then starts at that key frame.
-class SeekLanding
-{
-public:
-    void begin(PlayerState& player, int64_t target)
-    {
-        dropHeld();
-        m_target = target;
-        m_step = 0;
-        m_soundBeforeTarget = false;
-        // A cover picture comes once, with no place on the timeline.
-        m_active = player.video_index >= 0 && !stillPicture(player);
-        // The first key frame of the picture is the one for any target before it.
-        m_atStart = m_active && target <= pictureStart(player);
-    }
-
-    // Takes the packet while the key frame is looked for; false when it is to be
-    // queued as usual.
-    bool take(PlayerState& player, AVPacket* packet)
-    {
-        if (!m_active) {
-            if (!m_soundBeforeTarget || packet->stream_index != player.audio_index)
-                return false;
-            // The sound between the key frame and the target belongs to pictures
-            // that are decoded but not shown.
-            if (soundBeforeTarget(player, *packet)) {
-                av_packet_unref(packet);
-                return true;
-            }
-            m_soundBeforeTarget = false;
-            return false;
-        }
-        if (packet->stream_index != player.video_index) {
-            if (AVPacket* held = av_packet_alloc()) {
-                av_packet_move_ref(held, packet);
-                m_held.push_back(held);
-            } else {
-                av_packet_unref(packet);
-            }
-            return true;
-        }
-        if (!(packet->flags & AV_PKT_FLAG_KEY)) {
-            av_packet_unref(packet);
-            return true;
-        }
-        const int64_t key = packetTimeUs(*packet, *player.video_av_stream.load());
-        if (key != AV_NOPTS_VALUE && key > m_target + kLandingLeewayUs && !m_atStart) {
-            av_packet_unref(packet);
-            stepBack(player);
-            return true;
-        }
-        m_active = false;
-        m_soundBeforeTarget = true;
-        queueHeld(player);
-        return false;
-    }
-
-    // The input ended before a fitting key frame came: true when it is sought again.
-    bool stepBackAtEnd(PlayerState& player)
-    {
-        if (!m_active)
-            return false;
-        if (!m_atStart) {
-            stepBack(player);
-            return true;
-        }
-        // A picture without a single key frame from its start on: what came beside
-        // it still plays.
-        m_active = false;
-        queueHeld(player);
-        return false;
-    }
-
-    ~SeekLanding() { dropHeld(); }
-
-private:
-    void stepBack(PlayerState& player)
-    {
-        dropHeld();
-        m_step = m_step == 0 ? kFirstStepBackUs : m_step * 2;
-        int64_t from = m_target - m_step;
-        AVFormatContext* input = player.format_ctx;
-        if (from <= pictureStart(player)) {
-            m_atStart = true;
-            // In a stream without an index a seek to the start time can land past the
-            // first key frame, whose decoding time comes before it; the first byte
-            // cannot.
-            const bool unindexed = input->iformat->flags & AVFMT_TS_DISCONT;
-            if (unindexed && avformat_seek_file(input, -1, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0)
-                return;
-            from = startOf(player);
-            if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) >= 0)
-                return;
-        } else if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) >= 0) {
-            return;
-        }
-        if (avformat_seek_file(input, -1, INT64_MIN, from, INT64_MAX, 0) < 0)
-            m_active = false;  // stays where it is; the pictures come from the next key frame
-    }
-
-    static int64_t startOf(const PlayerState& player)
-    {
-        const int64_t start = player.input_start_us;
-        return start == AV_NOPTS_VALUE ? 0 : start;
-    }
-
-    // The picture may start after the input, behind a sound that starts earlier.
-    static int64_t pictureStart(const PlayerState& player)
-    {
-        const AVStream& stream = *player.video_av_stream.load();
-        const int64_t start = stream.start_time == AV_NOPTS_VALUE
-                                  ? AV_NOPTS_VALUE
-                                  : av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
-        return std::max(startOf(player), start == AV_NOPTS_VALUE ? INT64_MIN : start);
-    }
-
-    bool soundBeforeTarget(const PlayerState& player, const AVPacket& packet) const
-    {
-        const AVStream& stream = *player.format_ctx->streams[packet.stream_index];
-        const int64_t at = packetTimeUs(packet, stream);
-        if (at == AV_NOPTS_VALUE)
-            return false;
-        const int64_t length = av_rescale_q(packet.duration, stream.time_base, AV_TIME_BASE_Q);
-        return at + length < m_target - kLandingLeewayUs;
-    }
-
-    // What was read beside the picture on the way to its key frame.
-    void queueHeld(PlayerState& player)
-    {
-        for (AVPacket* packet : m_held) {
-            PacketFifo* queue = nullptr;
-            if (packet->stream_index == player.audio_index) {
-                if (m_soundBeforeTarget && soundBeforeTarget(player, *packet))
-                    queue = nullptr;
-                else {
-                    m_soundBeforeTarget = false;
-                    queue = &player.audio_packets;
-                }
-            } else if (packet->stream_index == player.subtitle_index) {
-                queue = &player.subtitle_packets;
-            }
-            if (!queue || pushPacket(*queue, packet) < 0)
-                av_packet_unref(packet);
-        }
-        dropHeld();
-    }
-
-    void dropHeld()
-    {
-        for (AVPacket*& packet : m_held)
-            av_packet_free(&packet);
-        m_held.clear();
-    }
-
-    bool m_active = false;
-    bool m_atStart = false;
-    bool m_soundBeforeTarget = false;
-    int64_t m_target = 0;
-    int64_t m_step = 0;
-    std::vector<AVPacket*> m_held;
-};
-
-bool carryOutSeek(PlayerState& player)
-{
-    // Cleared, then counted, then emptied: a reader of the count, the flag and the
-    // queues in turn that finds the count unchanged afterwards never pairs an old
-    // end with queues this seek emptied.
-    player.input_ended = 0;
-    ++player.seeks_begun;
-    const int64_t target = player.seek_target_us;
-    const int sought = avformat_seek_file(player.format_ctx, -1, INT64_MIN, target, INT64_MAX, 0);
-    if (sought < 0) {
-        tellSeekFailed(player, *player.format_ctx);
-    } else {
-        // Set before the flush packets, which the decoders meet before any packet
-        // of the new place.
-        player.seek_landing_us = target;
-        for (PacketFifo* queue : {&player.audio_packets, &player.subtitle_packets,
-                                  &player.video_packets}) {
-            if (!queue->lock)
-                continue;
-            clearPacketFifo(*queue);
-            pushPacket(*queue, &g_flushPacket);
-        }
-    }
-    player.seek_pending = 0;
-    return sought >= 0;
-}
-
 bool queuesFull(const PlayerState& player)
 {
     const int total = player.audio_packets.byte_size + player.video_packets.byte_size +
@@ -358,7 +151,8 @@ void readPackets(PlayerState& player)
     AVPacket* packet = av_packet_alloc();
     bool eof = false;
     bool drainQueued = false;
-    SeekLanding landing;
+    SeekPlace place;
+    SeekLanding landing(place);
     while (!player.shutting_down) {
         if (player.is_paused != player.demux_seen_paused) {
             player.demux_seen_paused = player.is_paused;
@@ -367,12 +161,14 @@ void readPackets(PlayerState& player)
             else
                 av_read_play(input);
         }
+        // A seek that fails leaves the reading where it was, at the end too.
         if (player.seek_pending) {
             const int64_t target = player.seek_target_us;
-            if (carryOutSeek(player))
+            if (carryOutSeek(player, place)) {
                 landing.begin(player, target);
-            eof = false;
-            drainQueued = false;
+                eof = false;
+                drainQueued = false;
+            }
         }
         if (queuesFull(player)) {
             // Nothing drains the queues while paused.
@@ -401,6 +197,10 @@ void readPackets(PlayerState& player)
             continue;
         }
         player.reading_failed = false;
+        if (place.givenAgain(*packet)) {
+            av_packet_unref(packet);
+            continue;
+        }
         if (landing.take(player, packet))
             continue;
         PacketFifo* queue = nullptr;
