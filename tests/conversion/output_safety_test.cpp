@@ -242,12 +242,8 @@ TEST_F(OutputSafety, AJobEndedEarlyLeavesNothingUnderItsOutputName)
          [](OutputSafety& t) {
              t.ui()->PausePushButton->click();
              const qint64 group = t.inspect().encoder().processId();
-             EXPECT_TRUE(testsupport::spinUntil([&] {
-                 for (qint64 pid : testsupport::processGroupMembers(group))
-                     if (testsupport::processState(pid) != "T")
-                         return false;
-                 return true;
-             }, 10000));
+             EXPECT_TRUE(testsupport::spinUntil(
+                 [&] { return testsupport::allStopped(testsupport::processGroupMembers(group)); }, 10000));
              t.window().close();
          }},
         {"killed encoder", "error",

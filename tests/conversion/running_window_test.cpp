@@ -78,15 +78,6 @@ QString valueAfter(const QStringList& args, const QString& word)
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
-bool allInState(const QList<qint64>& pids, const QString& state)
-{
-    for (qint64 pid : pids) {
-        if (testsupport::processState(pid) != state)
-            return false;
-    }
-    return !pids.isEmpty();
-}
-
 // Keeps the output files of this process small, so a write fails as on a full disk.
 class FileSizeLimit
 {
@@ -277,7 +268,7 @@ TEST_F(RunningWindow, PauseHoldsTheEncoderContinueResumesAndStopEndsIt)
     EXPECT_FALSE(ui()->PauseContinue->isHidden());
     EXPECT_TRUE(ui()->ConvertePushButton->isHidden());
     EXPECT_FALSE(ui()->PausePushButton->isEnabled());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return allInState(group, "T"); }, 10000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::allStopped(group); }, 10000));
     testsupport::spin(300);  // output already on its way may still arrive
     const int held = bar(0)->value();
     const QString heldText = ui()->labelShowState->text();
@@ -321,7 +312,7 @@ TEST_F(RunningWindow, ClosingTheWindowEndsAHeldRunWithItsEncoder)
     const QList<qint64> group = testsupport::processGroupMembers(pid);
     // A paused encoder is the hardest to end: it must not outlive the window either.
     ui()->PausePushButton->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return allInState(group, "T"); }, 10000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::allStopped(group); }, 10000));
 
     window().close();
     EXPECT_EQ(inspect().processMode(), 0);

@@ -58,12 +58,6 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
 }
 
-// Hidden partial files in a folder.
-QStringList partialsIn(const QString& folder)
-{
-    return QDir(folder).entryList({QString("*") + partialoutput::kSuffix}, QDir::Files | QDir::Hidden);
-}
-
 TEST_F(EncworkSafety, OutputThatIsTheInputIsRefused)
 {
     const QString input = clip("av.mp4");
@@ -109,7 +103,8 @@ TEST_F(EncworkSafety, RefusedWritesSayOperationNotPermitted)
     limitedRun.stderrPieces.push_back(said);
     EXPECT_TRUE(reportsWriteFailure(limitedRun));
     EXPECT_FALSE(QFileInfo::exists(limited)) << "a refused write left a broken output";
-    EXPECT_TRUE(partialsIn(g_dir->path()).isEmpty()) << partialsIn(g_dir->path()).join(' ').toStdString();
+    const QStringList left = testsupport::partialFilesIn(g_dir->path());
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 
     const QString full = clip("full.mp4");
     ASSERT_TRUE(QFile::link("/dev/full", full));
@@ -233,7 +228,7 @@ TEST_F(EncworkSafety, AJobWritesAHiddenPartialFileAndEndedEarlyLeavesNoOutput)
         const QString partial = QFile::decodeName(
             partialoutput::partialPath(QFile::encodeName(output).toStdString(), long(job.process.processId()))
                 .c_str());
-        EXPECT_EQ(partialsIn(out.path()), QStringList{QFileInfo(partial).fileName()});
+        EXPECT_EQ(testsupport::partialFilesIn(out.path()), QStringList{QFileInfo(partial).fileName()});
         EXPECT_TRUE(QFileInfo(partial).isHidden());
         EXPECT_EQ(QFileInfo(partial).path(), out.path());
         EXPECT_FALSE(QFileInfo::exists(output));
@@ -241,7 +236,7 @@ TEST_F(EncworkSafety, AJobWritesAHiddenPartialFileAndEndedEarlyLeavesNoOutput)
         ASSERT_TRUE(job.process.waitForFinished(10000));
         EXPECT_NE(job.process.exitCode(), 0);
         EXPECT_FALSE(QFileInfo::exists(output));
-        EXPECT_TRUE(partialsIn(out.path()).isEmpty());
+        EXPECT_TRUE(testsupport::partialFilesIn(out.path()).isEmpty());
     }
     {
         // Killed outright: it cannot clean up, but its partial file is no output.
@@ -250,14 +245,15 @@ TEST_F(EncworkSafety, AJobWritesAHiddenPartialFileAndEndedEarlyLeavesNoOutput)
         ::kill(pid_t(job.process.processId()), SIGKILL);
         ASSERT_TRUE(job.process.waitForFinished(5000));
         EXPECT_FALSE(QFileInfo::exists(output));
-        EXPECT_EQ(partialsIn(out.path()).size(), 1);
+        EXPECT_EQ(testsupport::partialFilesIn(out.path()).size(), 1);
     }
     // The next job for that output removes what the killed one left.
     const EncworkRun next = runEncwork({"-i", clip("av.mp4"), "-y", "-vcodec", "mpeg4", "-acodec",
                                         "libfaac", output});
     EXPECT_EQ(next.exitCode, 0) << next.stderrAll().toStdString();
     EXPECT_EQ(probeFile(output).value("video.codec_name"), "mpeg4");
-    EXPECT_TRUE(partialsIn(out.path()).isEmpty()) << partialsIn(out.path()).join(' ').toStdString();
+    const QStringList left = testsupport::partialFilesIn(out.path());
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST_F(EncworkSafety, AnExistingOutputIsReplacedOnlyBySuccessAndOnlyWithY)
@@ -301,7 +297,7 @@ TEST_F(EncworkSafety, AnExistingOutputIsReplacedOnlyBySuccessAndOnlyWithY)
             EXPECT_EQ(content, old) << c.name;
         else
             EXPECT_FALSE(exists) << c.name;
-        EXPECT_TRUE(partialsIn(out.path()).isEmpty()) << c.name;
+        EXPECT_TRUE(testsupport::partialFilesIn(out.path()).isEmpty()) << c.name;
     }
     EXPECT_EQ(digest(clip("av.mp4")), inputBefore);
 }
@@ -413,7 +409,7 @@ TEST_F(EncworkSafety, ANameTakenWhileTheJobRunsIsNeverReplaced)
         qunsetenv("LD_PRELOAD");
         qunsetenv(outputnumbering::kFirstNumberVariable);
         ASSERT_TRUE(job.waitForProgress()) << job.said.toStdString();
-        ASSERT_EQ(partialsIn(folder).size(), 1);
+        ASSERT_EQ(testsupport::partialFilesIn(folder).size(), 1);
         if (c.stoodThere)
             savedAnewUnderItsNumber(output, mine);  // the held file keeps its number to itself
         else if (QString(c.thing) == "file")
@@ -479,7 +475,7 @@ TEST_F(EncworkSafety, AFileSystemWithoutHardLinksKeepsTheConvertedFile)
     EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
     EXPECT_TRUE(noLinks.refusedALink());
     EXPECT_EQ(probeFile(output).value("video.codec_name"), "mpeg4");
-    EXPECT_TRUE(partialsIn(out.path()).isEmpty());
+    EXPECT_TRUE(testsupport::partialFilesIn(out.path()).isEmpty());
 }
 
 // Every line encwork prints about a failed job names a path with line ends in it whole, in
@@ -557,7 +553,7 @@ TEST_F(EncworkSafety, LeftoverPartialFilesGoButNeverAFileTheJobReads)
     EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_EQ(digest(input), before);
-    EXPECT_EQ(partialsIn(out.path()), QStringList{QFileInfo(input).fileName()});
+    EXPECT_EQ(testsupport::partialFilesIn(out.path()), QStringList{QFileInfo(input).fileName()});
 }
 
 }  // namespace
