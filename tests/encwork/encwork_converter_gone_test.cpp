@@ -1,7 +1,9 @@
 // The encoder outlives no converter with its partial file: when the program that started it
-// dies (also while the job is held), or stops reading what the job says, the encoder ends
-// its ffmpeg, removes the partial file and exits. Real encoder and ffmpeg; the dying program
-// is this binary started with kParentArgument, which starts the encoder as the window does.
+// dies (also while the job is held), or stops reading what the job says, or the encoder is
+// told to quit, it ends its ffmpeg, removes the partial file and exits; an ffmpeg that does
+// not end on the signal is killed after a grace. Real encoder, with the real ffmpeg or a
+// stand-in that never stops; the dying program is this binary started with kParentArgument,
+// which starts the encoder as the window does.
 #include "encworkrun.h"
 #include "platform/encoderprocess.h"
 #include "support/testsupport.h"
@@ -26,18 +28,25 @@ namespace {
 
 constexpr char kParentArgument[] = "--encoder-parent";
 constexpr char kEncoderLine[] = "encoder=";
+constexpr char kEndedLine[] = "ended=";
 constexpr char kOutputName[] = "out.mp4";
 constexpr int kStartMs = 60000;
 constexpr int kEndMs = 60000;
 
-// The program that starts the encoder and is then killed: prints the encoder's pid and
-// keeps reading what the encoder says until it dies.
+// The program that starts the encoder and may be killed: prints the encoder's pid and
+// keeps reading what the encoder says until it dies or the encoder ends, whose exit status
+// it prints.
 int runParent(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QProcess encoder;
     encoder.setWorkingDirectory(testsupport::stageDir());
     platform::runInOwnProcessGroup(encoder);
+    QObject::connect(&encoder, &QProcess::finished, [&](int code, QProcess::ExitStatus how) {
+        std::printf("%s%d\n", kEndedLine, how == QProcess::NormalExit ? code : -1);
+        std::fflush(stdout);
+        app.quit();
+    });
     encoder.start(encworkPath(), app.arguments().mid(2));
     if (!encoder.waitForStarted(kStartMs))
         return 2;
@@ -91,10 +100,6 @@ protected:
     qint64 m_encoder = 0;
 };
 
-class ParentKilled : public EncoderJob, public ::testing::WithParamInterface<bool>
-{
-};
-
 // The job is under way once ffmpeg has begun to write the partial file.
 bool writing(qint64 encoder, const QString& folder)
 {
@@ -103,10 +108,79 @@ bool writing(qint64 encoder, const QString& folder)
            && QFileInfo(QDir(folder).filePath(partials.first())).size() > 0;
 }
 
-TEST_P(ParentKilled, LeavesNoPartialFile)
+// The encoder's ffmpeg: the real one, or a stand-in that ignores every signal the encoder
+// forwards, as an ffmpeg hung in a stalled read or write behaves, alone or with a child that
+// holds its stderr open.
+enum class Ffmpeg { Real, Stuck, StuckWithChild };
+// How the job is told to end: its converter dies, also while the job is held, or the
+// encoder gets SIGTERM.
+enum class Ending { ParentKilled, HeldParentKilled, Terminated };
+
+struct EndCase
 {
-    const bool held = GetParam();
+    const char* name;
+    Ffmpeg ffmpeg;
+    Ending ending;
+};
+
+const EndCase kEndCases[] = {
+    {"Running", Ffmpeg::Real, Ending::ParentKilled},
+    {"Held", Ffmpeg::Real, Ending::HeldParentKilled},
+    {"StuckParentKilled", Ffmpeg::Stuck, Ending::ParentKilled},
+    {"StuckHeld", Ffmpeg::Stuck, Ending::HeldParentKilled},
+    {"StuckTerminated", Ffmpeg::Stuck, Ending::Terminated},
+    {"StuckWithChildParentKilled", Ffmpeg::StuckWithChild, Ending::ParentKilled},
+    {"StuckWithChildTerminated", Ffmpeg::StuckWithChild, Ending::Terminated},
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool gone(qint64 pid)
+{
+    return testsupport::processState(pid).isEmpty();
+}
+
+class JobEnd : public EncoderJob, public ::testing::WithParamInterface<EndCase>
+{
+protected:
+    // Puts the stuck stand-in first in the parent's PATH (the encoder inherits it; ffprobe
+    // stays the real one). Once it ignores the signals it writes its pid to m_ranFile.
+    void useStuckFfmpeg(QProcess& parent, bool withChild)
+    {
+        m_ranFile = m_tools.filePath("ran");
+        const QString script = m_tools.filePath("ffmpeg");
+        ASSERT_TRUE(writeText(script, QString("#!/bin/sh\ntrap '' TERM INT HUP QUIT\n%1"
+                                              "echo $$ > '%2'\nexec sleep 1000\n")
+                                          .arg(withChild ? "sleep 1000 &\n" : "", m_ranFile)));
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", m_tools.path() + ":" + environment.value("PATH"));
+        parent.setProcessEnvironment(environment);
+    }
+
+    // The stand-in's pid once it runs, 0 before.
+    qint64 stuckFfmpeg() const
+    {
+        QFile ran(m_ranFile);
+        if (!ran.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = ran.readAll();
+        return text.endsWith('\n') ? text.trimmed().toLongLong() : 0;
+    }
+
+    QTemporaryDir m_tools;
+    QString m_ranFile;
+};
+
+TEST_P(JobEnd, LeavesNoProcessNorPartialFile)
+{
+    const EndCase& c = GetParam();
     QProcess parent;
+    if (c.ffmpeg != Ffmpeg::Real)
+        ASSERT_NO_FATAL_FAILURE(useStuckFfmpeg(parent, c.ffmpeg == Ffmpeg::StuckWithChild));
     parent.start(QCoreApplication::applicationFilePath(),
                  QStringList{kParentArgument} + jobArgs(m_out.filePath(kOutputName)));
     ASSERT_TRUE(parent.waitForStarted(kStartMs));
@@ -118,7 +192,12 @@ TEST_P(ParentKilled, LeavesNoPartialFile)
     ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
     m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
     ASSERT_GT(m_encoder, 0);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return writing(m_encoder, m_out.path()); }, kStartMs));
+    qint64 stuck = 0;
+    if (c.ffmpeg == Ffmpeg::Real)
+        ASSERT_TRUE(testsupport::spinUntil([&] { return writing(m_encoder, m_out.path()); }, kStartMs));
+    else
+        ASSERT_TRUE(testsupport::spinUntil([&] { return (stuck = stuckFfmpeg()) > 0; }, kStartMs));
+    const bool held = c.ending == Ending::HeldParentKilled;
     if (held) {
         ::kill(-pid_t(m_encoder), SIGSTOP);
         // Taken anew: a short-lived ffprobe of the job's set-up may have ended meanwhile.
@@ -127,20 +206,32 @@ TEST_P(ParentKilled, LeavesNoPartialFile)
             kStartMs));
     }
 
-    parent.kill();
-    ASSERT_TRUE(parent.waitForFinished(kEndMs));
-    if (held && !testsupport::heldGroupWokenByParentDeath(m_encoder))
-        GTEST_SKIP() << "a reaper in this session keeps a held encoder asleep";
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); }, kEndMs))
-        << "the encoder outlived its parent";
+    if (c.ending == Ending::Terminated) {
+        ::kill(pid_t(m_encoder), SIGTERM);
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            said += QString::fromLocal8Bit(parent.readAllStandardOutput());
+            return said.contains(kEndedLine);
+        }, kEndMs)) << "the encoder did not end";
+        EXPECT_TRUE(said.endsWith(QString("%1%2\n").arg(kEndedLine).arg(128 + SIGTERM)))
+            << said.toStdString();
+    } else {
+        parent.kill();
+        ASSERT_TRUE(parent.waitForFinished(kEndMs));
+        if (held && !testsupport::heldGroupWokenByParentDeath(m_encoder))
+            GTEST_SKIP() << "a reaper in this session keeps a held encoder asleep";
+    }
+    // The stand-in's child keeps its place in the group: only the stand-in is the encoder's.
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        return c.ffmpeg == Ffmpeg::StuckWithChild ? gone(m_encoder) && gone(stuck)
+                                                  : testsupport::processGroupMembers(m_encoder).isEmpty();
+    }, kEndMs)) << "the encoder or its ffmpeg outlived the job";
     EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Job, ParentKilled, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Held" : "Running");
+INSTANTIATE_TEST_SUITE_P(Job, JobEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // The encoder with its stderr on a pipe whose read end the test holds.

@@ -13,7 +13,9 @@
 #include "streamcheck.h"
 #include "trimcheck.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -109,6 +111,69 @@ void forwardSignal(int sig)
 }
 
 const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// Signals blocked while the object lives, or until restore(); then the mask before.
+class BlockedSignals
+{
+public:
+    explicit BlockedSignals(const sigset_t& blocked) { sigprocmask(SIG_BLOCK, &blocked, &m_previous); }
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+    ~BlockedSignals() { restore(); }
+    void restore()
+    {
+        if (m_blocked)
+            sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+        m_blocked = false;
+    }
+
+private:
+    sigset_t m_previous;
+    bool m_blocked = true;
+};
+
+// Time ffmpeg has to end on a forwarded signal before it is killed outright: it flushes its
+// encoders first, which takes seconds on a busy machine. One hung in a stalled read or write
+// never ends on the signal.
+constexpr std::chrono::milliseconds kEndGrace{5000};
+// The waits look for a forwarded signal this often: a handler that ran just before a wait
+// began, or on another thread, does not interrupt it.
+constexpr int kWatchMs = 200;
+constexpr int kReapStepMs = 10;
+
+// Kills ffmpeg outright once a forwarded signal's grace is over. The handlers only note the
+// signal; the clock and the kill run here, outside them.
+class EndDeadline
+{
+public:
+    // How long the next wait may last, at most stepMs; 0 once ffmpeg was killed.
+    int nextWaitMs(int stepMs)
+    {
+        if (m_killed)
+            return 0;
+        if (!g_forwarded)
+            return stepMs;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_noted) {
+            m_end = now + kEndGrace;
+            m_noted = true;
+        }
+        if (now >= m_end) {
+            if (g_child > 0)
+                kill(g_child, SIGKILL);
+            m_killed = true;
+            return 0;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - now).count();
+        return int(std::min<long long>(left, stepMs));
+    }
+    bool killed() const { return m_killed; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+    bool m_noted = false;
+    bool m_killed = false;
+};
 
 void setForwarding(sigset_t* blocked)
 {
@@ -217,6 +282,44 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
     return waitStatus(pid);
 }
 
+// Feeds what ffmpeg says to the translator until ffmpeg closes its stderr. A killed ffmpeg's
+// stderr is not waited for: a process it started may hold the pipe open.
+void readUntilEnd(int fd, encwork::OutputTranslator& translator, EndDeadline& deadline)
+{
+    char buffer[65536];
+    while (true) {
+        const int waitMs = deadline.nextWaitMs(kWatchMs);
+        if (deadline.killed())
+            return;
+        pollfd readable = {fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, waitMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        if (ready < 0)
+            return;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            translator.feed(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            return;
+    }
+}
+
+// Reaps ffmpeg as waitStatus does. It normally ends with its stderr; one that lingers is
+// looked at in steps, so that a forwarded signal's grace still ends it.
+int reap(pid_t pid, EndDeadline& deadline, bool* signaled)
+{
+    while (!deadline.killed()) {
+        siginfo_t ended {};
+        if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR)
+            break;
+        if (ended.si_pid == pid)
+            break;
+        poll(nullptr, 0, deadline.nextWaitMs(kReapStepMs));
+    }
+    return waitStatus(pid, signaled);
+}
+
 // ffprobe's listing of a file, empty when it cannot read it.
 std::string listing(const std::vector<std::string>& argv)
 {
@@ -316,30 +419,26 @@ int runJob(const encwork::Args& classic)
 
     // From here a quit signal ends the job rather than encwork, so that the partial file goes
     // with it; until ffmpeg runs, the signal waits.
-    sigset_t blocked, previous;
-    setForwarding(&blocked);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    sigset_t forwarded;
+    setForwarding(&forwarded);
+    BlockedSignals waiting(forwarded);
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;
     std::string why;
-    if (!output.open(plan.output, plan.replaces, plan.reads, why)) {
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!output.open(plan.output, plan.replaces, plan.reads, why))
         return failJob(why, encwork::failurereason::forWriteError(output.error()));
-    }
     const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
     std::vector<std::string> argv = {"ffmpeg"};
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
 
     int err[2];
     if (pipe(err) != 0) {
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         output.discard();
         return failJob("cannot create a pipe", "the encoder could not be started");
     }
     const pid_t pid = spawn(argv, err, nullptr);
     close(err[1]);
     if (pid < 0) {
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         output.discard();
         return failJob("cannot start ffmpeg", "the encoder could not be started");
     }
@@ -347,23 +446,17 @@ int runJob(const encwork::Args& classic)
     // Started while the forwarded signals are blocked, so the reader never takes them.
     encwork::StreamCheck streams(listing);
     streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    waiting.restore();
 
     encwork::OutputTranslator translator(report);
     std::vector<std::string> named = plan.reads;
     named.push_back(output.writePath());
     translator.setPaths(named);
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = read(err[0], buffer, sizeof buffer);
-        if (n > 0)
-            translator.feed(buffer, size_t(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
+    EndDeadline deadline;
+    readUntilEnd(err[0], translator, deadline);
     close(err[0]);
     bool signaled = false;
-    const int status = waitStatus(pid, &signaled);
+    const int status = reap(pid, deadline, &signaled);
     g_child = 0;
     const int ffmpegStatus = signaled ? -1 : status;
     translator.flush();
