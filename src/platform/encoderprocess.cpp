@@ -42,6 +42,14 @@ qint64 statvfsFreeBytes(const QString& folder)
     return qint64(fs.f_bavail) * qint64(fs.f_frsize);
 }
 
+// The partial file of the encoder's job, when one was settled at its start.
+void removeJobPartialOutput(const QProcess& encoder)
+{
+    const QString partial = jobPartialOutput(encoder);
+    if (!partial.isEmpty())
+        QFile::remove(partial);
+}
+
 }  // namespace
 
 void runInOwnProcessGroup(QProcess& process)
@@ -77,9 +85,7 @@ void removePartialOutputWhenEnded(QProcess& encoder)
                                                   : QString());
     });
     QObject::connect(&encoder, &QProcess::finished, &encoder, [&encoder] {
-        const QString partial = jobPartialOutput(encoder);
-        if (!partial.isEmpty())
-            QFile::remove(partial);
+        removeJobPartialOutput(encoder);
         encoder.setProperty(kPartialProperty, QVariant());
     });
 }
@@ -97,9 +103,7 @@ bool killProcessGroup(QProcess& process)
     const qint64 pid = process.processId();
     if (pid <= 0)
         return false;
-    const QString partial = jobPartialOutput(process);
-    if (!partial.isEmpty())
-        QFile::remove(partial);
+    removeJobPartialOutput(process);
     // Right after the start the child may not have made its group yet.
     return ::kill(-pid_t(pid), SIGKILL) == 0 || ::kill(pid_t(pid), SIGKILL) == 0;
 }
