@@ -49,7 +49,8 @@ QString clip(const QString& name)
         {"wide.mp4", {Clip::Wide16x9, 1.0}},     {"tone.mp3", {Clip::Mp3, 1.0}},
         {"tone.wav", {Clip::Wav, 1.0}},          {"text.mp4", {Clip::TextAsMp4, 1.0}},
         {"cut.mp4", {Clip::Truncated, 1.0}},     {"camera.MTS", {Clip::CameraTs, 6.0}},
-        {"bordered.mp4", {Clip::Bordered, 1.0}}, {"keyed20.mp4", {Clip::Keyframed, 20.0}}};
+        {"bordered.mp4", {Clip::Bordered, 1.0}}, {"keyed20.mp4", {Clip::Keyframed, 20.0}},
+        {"song.mp3", {Clip::CoveredSong, 3.0}},  {"song.m4a", {Clip::CoveredSong, 3.0}}};
     if (clips.contains(name))
         EXPECT_TRUE(testsupport::makeClip(clips[name].first, path, clips[name].second)) << name.toStdString();
     else if (name == "vcd.dat")
@@ -527,9 +528,10 @@ TEST_F(EncworkJobs, ATrimOfACameraClipKeepsItsPictures)
 }
 
 // A trim that holds nothing of the source, or a start that is no time, ends the job with
-// words and without a file, whether the list or a script asks for it. What the source holds
-// within the trim converts: the 3 s source's last second, and 2 s from the middle of a file
-// whose header states a quarter of its length.
+// words and without a file, whether the list or a script asks for it, and whatever the job
+// would make itself for the trim (a song's cover as a still picture, padding at the end of
+// the sound). What the source holds within the trim converts: the 3 s sources' last second,
+// and 2 s from the middle of a file whose header states a quarter of its length.
 TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
 {
     const QString source = clip("long.mp4");
@@ -542,6 +544,13 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
     // One whose own trim keeps the first second, so that a later start leaves nothing.
     const QString firstSecond = clip("first-second.avs");
     ASSERT_TRUE(writeText(firstSecond, scriptText(source, 320, 240, 3.0, {}, {"clip = clip.Trim(0, 21)"})));
+    // Three-second songs with a cover, which the job shows as a still picture for its span: the
+    // picture is the job's own, not the source's.
+    const QString mp3 = clip("song.mp3"), m4a = clip("song.m4a");
+    // The converter's scripts for songs whose length it estimates at 10 s, trimmed to 4.8 s - 7.1 s.
+    const QString lateMp3 = clip("late-mp3.avs"), lateM4a = clip("late-m4a.avs");
+    ASSERT_TRUE(writeText(lateMp3, scriptText(mp3, 320, 240, 10.0, {}, {"clip = clip.Trim(100, 150)"})));
+    ASSERT_TRUE(writeText(lateM4a, scriptText(m4a, 320, 240, 10.0, {}, {"clip = clip.Trim(100, 150)"})));
     const struct
     {
         const char* name;
@@ -554,10 +563,21 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
         {"script", {"-i", script}, pastEnd},
         {"after a script's own trim", {"-ss", "2", "-i", firstSecond}, pastEnd},
         {"after the end of a file that states less", {"-ss", "25", "-t", "2", "-i", unfinished}, pastEnd},
+        {"exactly at the end", {"-ss", "3", "-t", "5", "-i", source}, pastEnd},
+        {"exactly at the end, to the end", {"-ss", "3", "-i", source}, pastEnd},
+        {"after an MP3 song's end", {"-ss", "10", "-t", "2", "-i", mp3}, pastEnd},
+        {"after an M4A song's end", {"-ss", "10", "-t", "2", "-i", m4a}, pastEnd},
+        {"just after an MP3 song's end", {"-ss", "3.5", "-t", "2", "-i", mp3}, pastEnd},
+        {"just after an M4A song's end", {"-ss", "3.5", "-t", "2", "-i", m4a}, pastEnd},
+        {"after an MP3 song's end, to the end", {"-ss", "10", "-i", mp3}, pastEnd},
+        {"after an M4A song's end, to the end", {"-ss", "10", "-i", m4a}, pastEnd},
+        {"script after an MP3 song's end", {"-i", lateMp3}, pastEnd},
+        {"script after an M4A song's end", {"-i", lateM4a}, pastEnd},
         {"years", {"-ss", "9999999999", "-t", "5", "-i", source}, noTime},
         {"exponent", {"-ss", "1e12", "-t", "1", "-i", source}, noTime},
         {"last second", {"-ss", "2", "-t", "5", "-i", source}, {}, 1.0},
         {"beyond the length a header states", {"-ss", "10", "-t", "2", "-i", unfinished}, {}, 2.0},
+        {"a song's last second and past it", {"-ss", "2", "-t", "5", "-i", m4a}, {}, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -288,6 +288,8 @@ TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
          {"-ss", "28.5", "-t", "1", "-i", damaged, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true},
         {"trim over the damage",
          {"-ss", "23", "-t", "6", "-i", damaged, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", false},
+        {"trim after a song's end",
+         {"-ss", "6", "-t", "2", "-i", song(), "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

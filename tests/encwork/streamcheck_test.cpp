@@ -129,6 +129,12 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
         {"unreadable source, nothing written", text, text, headerOnly, "holds neither picture nor sound"},
         {"span after the source's end, nothing written", both, both, headerOnly,
          "the trim starts after the end of the source", {5.0, 1.0}},
+        // What the job made itself for such a span is none of the source's.
+        {"span after the source's end, something written", both, both, both,
+         "the trim starts after the end of the source", {5.0, 1.0}},
+        {"span after a song's end, its cover written", covered, covered, picture,
+         "the trim starts after the end of the source", {5.0, 1.0}},
+        {"span after the end of a source not read, something written", text, text, sound, "", {5.0, 1.0}},
         {"span after the sound ended", shortSound, shortSound, picture, "", {1.5, 1.0}},
         {"span after the sound ended, to the end", shortSound, shortSound, picture, "", {1.5, -1.0}},
         {"span across the sound's end", shortSound, shortSound, picture, "holds no sound", {0.5, 2.0}},

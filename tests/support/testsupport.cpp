@@ -346,6 +346,12 @@ bool makeClip(Clip kind, const QString& path, double seconds)
         args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
              << "-c:a" << "libmp3lame" << "-b:a" << "128k" << path;
         break;
+    case Clip::CoveredSong:
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=" + length
+             << "-f" << "lavfi" << "-i" << "testsrc=size=300x300:duration=1" << "-map" << "0" << "-map" << "1"
+             << "-frames:v" << "1" << "-c:v" << "png" << "-disposition:v" << "attached_pic" << "-c:a"
+             << (path.endsWith(".mp3", Qt::CaseInsensitive) ? "libmp3lame" : "aac") << path;
+        break;
     case Clip::Wav:
         args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=22050:duration=" + length
              << "-c:a" << "pcm_s16le" << path;

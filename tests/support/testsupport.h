@@ -93,6 +93,7 @@ bool spinUntil(const std::function<bool()>& pred, int timeoutMs);
 enum class Clip {
     VideoWithAudio, Wide16x9, Mp3, Wav, TextAsMp4, Truncated, Keyframed,
     Ac3TsMono, Ac3TsStereo, Ac3Ts51, CameraTs, Bordered,
+    CoveredSong,  // sound with its cover as an attached picture: MP3, else MP4 by the path's ending
 };
 inline constexpr int kBorderPixels = 16;
 // Writes the clip to path; seconds is the length of real media clips.

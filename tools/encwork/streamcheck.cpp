@@ -35,13 +35,14 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// The kinds of stream with a packet within the span of a source.
-StreamKinds libavSourceKinds(const Libav& av, const std::string& path, Span span)
+// The kinds of stream with a packet within the span of a source; false when it cannot be
+// opened.
+bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried)
 {
-    StreamKinds carried, declared;
+    StreamKinds declared;
     AVFormatContext* context = openMedia(av, path);
     if (!context)
-        return carried;
+        return false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         add(kindOf(context->streams[i]), declared);
     const double fileStart =
@@ -69,7 +70,7 @@ StreamKinds libavSourceKinds(const Libav& av, const std::string& path, Span span
     }
     av.packetFree(&packet);
     av.closeInput(&context);
-    return carried;
+    return true;
 }
 
 // The kinds of stream with at least one packet in a written file, read until those wanted
@@ -104,7 +105,8 @@ std::vector<std::string> packetListArgs(const std::string& path, Span span)
     return args;
 }
 
-StreamKinds probeKinds(const std::string& listing, Span span, bool whole)
+// False when the listing holds nothing of the file: ffprobe could not read it.
+bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds)
 {
     const ProbeText text = readProbeText(listing);
     std::vector<StreamKinds> streams;
@@ -118,7 +120,6 @@ StreamKinds probeKinds(const std::string& listing, Span span, bool whole)
     }
     const std::string startText = probeValue(text.format, "start_time");
     const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
-    StreamKinds kinds;
     for (const ProbeSection& packet : text.packets) {
         const int index = std::atoi(probeValue(packet, "stream_index").c_str());
         if (index < 0 || size_t(index) >= streams.size())
@@ -131,7 +132,7 @@ StreamKinds probeKinds(const std::string& listing, Span span, bool whole)
         if (whole || stamp.empty() || inSpan(from, to, span))
             add(streams[size_t(index)], kinds);
     }
-    return kinds;
+    return text.hasFormat;
 }
 
 }  // namespace
@@ -171,20 +172,25 @@ void StreamCheck::readSources(const std::string& pictureSource, const std::strin
     }
 }
 
-StreamKinds StreamCheck::sourceKinds(const std::string& path)
+bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
 {
-    if (path.empty() || !isRegularFile(path))
-        return {};
+    carried = {};
+    if (path.empty())
+        return true;  // a kind the job leaves out
+    if (!isRegularFile(path))
+        return false;
     if (const Libav* av = libav())
-        return libavSourceKinds(*av, path, m_span);
-    return probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false);
+        return libavSourceKinds(*av, path, m_span, carried);
+    return probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried);
 }
 
 StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
 {
     if (const Libav* av = libav())
         return libavKeptKinds(*av, path, wanted);
-    return probeKinds(m_lister(packetListArgs(path, {})), {}, true);
+    StreamKinds kept;
+    probeKinds(m_lister(packetListArgs(path, {})), {}, true, kept);
+    return kept;
 }
 
 void StreamCheck::readSourcesNow()
@@ -195,9 +201,15 @@ void StreamCheck::readSourcesNow()
         if (!m_lister)
             return;
     }
-    const StreamKinds picture = sourceKinds(m_pictureSource);
-    const StreamKinds sound = m_soundSource == m_pictureSource ? picture : sourceKinds(m_soundSource);
+    StreamKinds picture, sound;
+    const bool pictureRead = sourceKinds(m_pictureSource, picture);
+    bool soundRead = pictureRead;
+    if (m_soundSource == m_pictureSource)
+        sound = picture;
+    else
+        soundRead = sourceKinds(m_soundSource, sound);
     m_wanted = {picture.picture, sound.sound};
+    m_sourcesRead = pictureRead && soundRead;
     m_read = true;
 }
 
@@ -223,10 +235,15 @@ std::string StreamCheck::lacking(const std::string& written)
     return missingStreams(m_wanted, keptKinds(written, m_wanted));
 }
 
-// Nothing was asked of the sources (a pipe, or a span where they carry nothing), yet a file
-// without a single packet is no result either: ffmpeg ends well after a seek past the end.
+// Nothing was asked of the sources. Where they were read and carry nothing within a trim's
+// span, the job took nothing of theirs, whatever ffmpeg wrote: a song's cover shown for the
+// span, or padding a decoder or encoder adds at the end. Where they could not be read (a
+// pipe), only the written file tells: one without a single packet is no result either, as
+// ffmpeg ends well after a seek past the end.
 std::string StreamCheck::holdsNothing(const std::string& written)
 {
+    if (m_span.start > 0.0 && m_sourcesRead)
+        return kTrimPastEnd;
     const StreamKinds kept = keptKinds(written, {true, true});
     if (kept.picture || kept.sound)
         return {};

@@ -24,7 +24,8 @@ std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
-// before a trim's start, or that holds no packet at all, is nothing the file can keep.
+// before a trim's start, or that holds no packet at all, is nothing the file can keep. A
+// trim within which the sources carry nothing at all fails however much ffmpeg wrote.
 //
 // libav is loaded at run time, once (the cover question may have loaded it already). Where
 // it cannot be loaded the check lists the packets with ffprobe through lister instead. The sources are read on a thread beside the
@@ -54,7 +55,8 @@ public:
 
 private:
     void readSourcesNow();
-    StreamKinds sourceKinds(const std::string& path);
+    // False for a source that could not be read: no regular file, or not media here.
+    bool sourceKinds(const std::string& path, StreamKinds& carried);
     StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
     std::string holdsNothing(const std::string& written);
 
@@ -65,6 +67,7 @@ private:
     std::thread m_reader;
     bool m_read = false;
     StreamKinds m_wanted;
+    bool m_sourcesRead = false;  // every source was read within the span
     std::string m_notice;
 };
 

@@ -7,9 +7,9 @@
 
 namespace encwork {
 
-// A trim leaves nothing to convert: a span of no length, or a written file without a packet.
-// Only the job can tell the latter: the length a source's header states may fall short of
-// what it holds.
+// A trim leaves nothing to convert: a span of no length, or one within which the sources
+// carry no packet. Only the job can tell the latter: the length a source's header states may
+// fall short of what it holds.
 inline constexpr char kTrimPastEnd[] = "the trim starts after the end of the source";
 
 // Reads a time of the classic list: seconds, or minutes:seconds, or hours:minutes:seconds,
