@@ -152,6 +152,30 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     }
 }
 
+// A packet that ends where a trim starts holds nothing of it, also when its end comes a
+// microsecond late from rounding; one that reaches into the trim, or starts in it, does.
+TEST(StreamCheck, APacketEndingWhereTheSpanStartsHoldsNothingOfIt)
+{
+    const encwork::Span span{40.0, 5.0};
+    const struct
+    {
+        const char* name;
+        double from, to;
+        bool within;
+    } cases[] = {
+        {"ends at the start", 39.984762, 40.0, false},
+        {"ends at the start, rounded up", 39.984762, 40.000001, false},
+        {"ends a millisecond in", 39.985, 40.001, true},
+        {"starts at the start", 40.0, 40.04, true},
+        {"no length, at the start", 40.0, 40.0, true},
+        {"starts at the end", 45.0, 45.04, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encwork::inSpan(c.from, c.to, span), c.within);
+    }
+}
+
 // The look at a file's own header answers the cover question only for a file that shows a
 // picture of its own, as libav reads it, and never turns a song's cover into one: a cover, in
 // any container, is still found by libav and lasts as long as the song.

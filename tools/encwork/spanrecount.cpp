@@ -15,11 +15,15 @@ namespace {
 // that follow it, so reading a stream for a span goes on this long past the span's end.
 constexpr double kReorderSeconds = 1.0;
 
+// Packet times come rounded to the microsecond (a file's start time, ffprobe's six decimals),
+// so one that ends this little after a span's start ends at it.
+constexpr double kStampSlack = 1e-5;
+
 }  // namespace
 
 bool inSpan(double from, double to, Span span)
 {
-    const bool endsAfterStart = to > from ? to > span.start : from >= span.start;
+    const bool endsAfterStart = to > from ? to > span.start + kStampSlack : from >= span.start;
     return endsAfterStart && (span.length < 0.0 || from < span.start + span.length);
 }
 
