@@ -19,6 +19,16 @@ bool isDecimal(const std::string& text)
     return std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
 }
 
+// A positive decimal, or two decimals parted by separator, the second positive.
+bool isPositiveRatio(const std::string& text, char separator)
+{
+    const auto at = text.find(separator);
+    if (at != std::string::npos)
+        return isDecimal(text.substr(0, at)) && isDecimal(text.substr(at + 1))
+            && std::atof(text.substr(at + 1).c_str()) > 0.0;
+    return isDecimal(text) && std::atof(text.c_str()) > 0.0;
+}
+
 const std::set<std::string>& valueOptions()
 {
     static const std::set<std::string> words = {
@@ -78,20 +88,12 @@ bool parseSize(const std::string& text, int& width, int& height)
 
 bool isRate(const std::string& text)
 {
-    const auto slash = text.find('/');
-    if (slash != std::string::npos)
-        return isDecimal(text.substr(0, slash)) && isDecimal(text.substr(slash + 1))
-            && std::atof(text.substr(slash + 1).c_str()) > 0.0;
-    return isDecimal(text) && std::atof(text.c_str()) > 0.0;
+    return isPositiveRatio(text, '/');
 }
 
 bool isAspect(const std::string& text)
 {
-    const auto colon = text.find(':');
-    if (colon != std::string::npos)
-        return isDecimal(text.substr(0, colon)) && isDecimal(text.substr(colon + 1))
-            && std::atof(text.substr(colon + 1).c_str()) > 0.0;
-    return isDecimal(text) && std::atof(text.c_str()) > 0.0;
+    return isPositiveRatio(text, ':');
 }
 
 bool readClassic(const Args& args, Classic& out, std::string& error)
