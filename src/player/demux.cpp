@@ -273,6 +273,9 @@ bool inputPlayedOut(const PlayerState& player)
     // so, the preview started next would end at once.
     if (player.rewind_silent || player.shutting_down)
         return false;
+    // The end met before a seek stands until the seek has moved the reading.
+    if (player.seek_pending)
+        return false;
     // Read in this order, against carryOutSeek's order of writing.
     const unsigned seeks = player.seeks_begun;
     const bool ended = player.input_ended;

@@ -202,19 +202,20 @@ void SeekLanding::dropHeld()
 
 bool carryOutSeek(PlayerState& player, SeekPlace& place)
 {
-    // Cleared, then counted, then emptied: a reader of the count, the flag and the
-    // queues in turn that finds the count unchanged afterwards never pairs an old
-    // end with queues this seek emptied.
-    player.input_ended = 0;
-    ++player.seeks_begun;
     const int64_t target = player.seek_target_us;
     AVFormatContext& input = *player.format_ctx;
     const int sought = place.seek(input, INT64_MIN, target, INT64_MAX, 0);
     if (sought < 0) {
         tellSeekFailed(player, input);
-        // The queues keep what was read before: the reading goes on right after it.
+        // The queues keep what was read before: the reading goes on right after it,
+        // and an end met before stays met.
         place.restore(input);
     } else {
+        // Cleared, then counted, then emptied: a reader of the count, the flag and the
+        // queues in turn that finds the count unchanged afterwards never pairs an old
+        // end with queues this seek emptied.
+        player.input_ended = 0;
+        ++player.seeks_begun;
         // Set before the flush packets, which the decoders meet before any packet
         // of the new place.
         player.seek_landing_us = target;
