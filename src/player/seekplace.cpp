@@ -4,18 +4,25 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/adler32.h>
 }
 
 namespace {
 
-// A stream seldom heard from (subtitles) would drag the restart back over minutes of
-// reading: one whose last packet lies further back than this behind the others is
-// left out, and a packet of it begun before the restart is lost.
+// A stream seldom heard from (subtitles, a camera's timecode) would drag the restart
+// back over minutes of reading: one whose last packet lies further back than this
+// behind the others is left out, and a packet of it begun before the restart is lost.
 constexpr int64_t kLongestRereadBytes = 16 << 20;
+constexpr int64_t kLongestRereadUs = 2 * AV_TIME_BASE;
 
 int64_t decodingTime(const AVPacket& packet)
 {
     return packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+}
+
+uint32_t checksum(const AVPacket& packet)
+{
+    return packet.data ? av_adler32_update(1, packet.data, size_t(packet.size)) : 0;
 }
 
 }  // namespace
@@ -54,30 +61,65 @@ bool SeekPlace::givenAgain(const AVPacket& packet)
     if (size_t(packet.stream_index) >= m_streams.size())
         m_streams.resize(size_t(packet.stream_index) + 1);
     Last& last = m_streams[size_t(packet.stream_index)];
-    if (last.catchingUp && notAfter(packet, last))
-        return true;
-    last.catchingUp = false;
+    if (last.catchingUp) {
+        // Its last packet itself ends the catching up; one after it, when the last
+        // never comes again, ends it too and is new.
+        if (sameAs(packet, last)) {
+            last.catchingUp = false;
+            return true;
+        }
+        if (!after(packet, last))
+            return true;
+        last.catchingUp = false;
+    }
+    note(last, packet);
+    return false;
+}
+
+void SeekPlace::note(Last& last, const AVPacket& packet)
+{
     last.given = true;
+    last.size = packet.size;
+    last.sum = checksum(packet);
+    last.ownPos = packet.pos;
+    last.pts = packet.pts;
     if (decodingTime(packet) != AV_NOPTS_VALUE)
         last.time = decodingTime(packet);
     // A demuxer that splits what it read in one piece gives the position with the
     // first part only.
-    if (packet.pos >= 0)
+    if (packet.pos >= 0) {
         last.pos = packet.pos;
-    return false;
+        std::rotate(last.positions.begin(), last.positions.begin() + 1, last.positions.end());
+        last.positions.back() = packet.pos;
+    }
 }
 
-// From the earliest of the streams' last positions: a packet that began before it
-// was given before, and the demuxer starts afresh at the first one after it.
+// From a few packets before the earliest of the streams' last positions: a parser
+// started at a byte hands out its first pieces cut and timed differently from the
+// reading before, so it must have found its way by the last packets. A stream that
+// gave nothing yet may have its first packet anywhere since the reading began.
 bool SeekPlace::restoreBytes(AVFormatContext& input) const
 {
     int64_t furthest = -1;
     for (const Last& last : m_streams)
         furthest = std::max(furthest, last.pos);
     int64_t from = furthest < 0 ? m_movedTo : furthest;
-    for (const Last& last : m_streams) {
-        if (last.pos >= 0 && furthest - last.pos <= kLongestRereadBytes)
-            from = std::min(from, last.pos);
+    const auto near = [furthest](int64_t pos) {
+        return pos >= 0 && furthest - pos <= kLongestRereadBytes;
+    };
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        // Never given: the demux loop drops its packets.
+        if (input.streams[i]->discard >= AVDISCARD_ALL)
+            continue;
+        if (i >= m_streams.size() || !m_streams[i].given) {
+            if (near(m_movedTo))
+                from = std::min(from, m_movedTo);
+            continue;
+        }
+        const auto& positions = m_streams[i].positions;
+        const auto oldest = std::find_if(positions.begin(), positions.end(), near);
+        if (oldest != positions.end())
+            from = std::min(from, *oldest);
     }
     return from >= 0 && avformat_seek_file(&input, -1, from, from, from, AVSEEK_FLAG_BYTE) >= 0;
 }
@@ -86,27 +128,43 @@ bool SeekPlace::restoreBytes(AVFormatContext& input) const
 // back at or before its own.
 bool SeekPlace::restoreTime(AVFormatContext& input) const
 {
-    int64_t earliest = AV_NOPTS_VALUE;
+    std::vector<int64_t> times;
     for (size_t i = 0; i < m_streams.size(); ++i) {
-        if (m_streams[i].time == AV_NOPTS_VALUE)
-            continue;
-        const int64_t t =
-            av_rescale_q(m_streams[i].time, input.streams[i]->time_base, AV_TIME_BASE_Q);
-        earliest = earliest == AV_NOPTS_VALUE ? t : std::min(earliest, t);
+        if (m_streams[i].time != AV_NOPTS_VALUE)
+            times.push_back(
+                av_rescale_q(m_streams[i].time, input.streams[i]->time_base, AV_TIME_BASE_Q));
     }
-    return earliest != AV_NOPTS_VALUE &&
-           avformat_seek_file(&input, -1, INT64_MIN, earliest, earliest, 0) >= 0;
+    if (times.empty())
+        return false;
+    const int64_t latest = *std::max_element(times.begin(), times.end());
+    int64_t earliest = latest;
+    for (const int64_t t : times) {
+        if (latest - t <= kLongestRereadUs)
+            earliest = std::min(earliest, t);
+    }
+    return avformat_seek_file(&input, -1, INT64_MIN, earliest, earliest, 0) >= 0;
 }
 
-// A packet given before comes from no later byte and no later time; where one of the
-// two is unknown on either side, the other decides.
-bool SeekPlace::notAfter(const AVPacket& packet, const Last& last)
+// The same packet: the same contents, and the same position and time where both
+// sides know them.
+bool SeekPlace::sameAs(const AVPacket& packet, const Last& last)
 {
-    const bool bytesKnown = packet.pos >= 0 && last.pos >= 0;
-    if (bytesKnown && packet.pos > last.pos)
-        return false;
+    return packet.size == last.size && checksum(packet) == last.sum &&
+           (packet.pos < 0 || last.ownPos < 0 || packet.pos == last.ownPos) &&
+           (packet.pts == AV_NOPTS_VALUE || last.pts == AV_NOPTS_VALUE || packet.pts == last.pts);
+}
+
+// Where the stream's positions are known they decide, and a packet without one is
+// passed over: after a seek back the demuxer may not know a decoding time yet, a
+// presentation time runs ahead of it, and a parser started at a byte hands out
+// pieces whose times run ahead of their bytes until it finds its way. A stream that
+// tells neither would fall silent if its last packet never came again.
+bool SeekPlace::after(const AVPacket& packet, const Last& last)
+{
+    if (last.pos >= 0)
+        return packet.pos > last.pos;
+    if (last.time == AV_NOPTS_VALUE)
+        return true;
     const int64_t time = decodingTime(packet);
-    if (time != AV_NOPTS_VALUE && last.time != AV_NOPTS_VALUE)
-        return time <= last.time;
-    return bytesKnown;
+    return time != AV_NOPTS_VALUE && time > last.time;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,17 +27,38 @@ public:
     bool givenAgain(const AVPacket& packet);
 
 private:
+    // Known positions of a stream's recent packets kept; the oldest is where a put-back
+    // by byte starts, so that the parsers have found their way by its last packet.
+    static constexpr size_t kKeptPositions = 8;
+    using Positions = std::array<int64_t, kKeptPositions>;
+    static Positions noPositions()
+    {
+        Positions none;
+        none.fill(-1);
+        return none;
+    }
+
     struct Last
     {
-        int64_t time = INT64_MIN;  // decoding time in the stream's time base; INT64_MIN unknown
+        // The last packet itself, by which it is known when given again.
+        int size = -1;
+        uint32_t sum = 0;
+        int64_t ownPos = -1;
+        int64_t pts = INT64_MIN;  // INT64_MIN unknown
+        // The latest decoding time and position known, which may be of earlier packets.
+        int64_t time = INT64_MIN;  // in the stream's time base; INT64_MIN unknown
         int64_t pos = -1;
+        // Recent known positions, oldest first; -1 where fewer were given.
+        Positions positions = noPositions();
         bool given = false;
         bool catchingUp = false;
     };
 
     bool restoreBytes(AVFormatContext& input) const;
     bool restoreTime(AVFormatContext& input) const;
-    static bool notAfter(const AVPacket& packet, const Last& last);
+    static void note(Last& last, const AVPacket& packet);
+    static bool sameAs(const AVPacket& packet, const Last& last);
+    static bool after(const AVPacket& packet, const Last& last);
 
     std::vector<Last> m_streams;
     // Where the last seek put the reading, for a failure before anything was read

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "conversion/openfilesdialog.h"
 #include "mainwindow/sharedwindow.h"
@@ -137,10 +140,30 @@ protected:
     // A file that ffmpeg writes from args into the suite's own folder.
     QString makeFile(const QString& name, const QStringList& args)
     {
-        const QString path = m_files.filePath(name);
-        const QStringList all = QStringList{"-v", "error", "-y"} + args << path;
-        EXPECT_EQ(testsupport::runCommand("ffmpeg", all), 0) << name.toStdString();
-        return path;
+        return makeFiles({{name, args}}).front();
+    }
+
+    // Files as makeFile writes them, by as many ffmpeg processes at once: starting one
+    // costs more than writing a short clip.
+    QStringList makeFiles(const std::vector<std::pair<QString, QStringList>>& files)
+    {
+        constexpr int kMakeFileMs = 120000;
+        QStringList paths;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const auto& [name, args] : files) {
+            paths << m_files.filePath(name);
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start("ffmpeg", QStringList{"-v", "error", "-y"} + args << paths.back());
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QProcess& run = *runs[i];
+            const bool made = run.waitForFinished(kMakeFileMs) &&
+                              run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+            EXPECT_TRUE(made) << files[i].first.toStdString() << ": "
+                              << run.readAll().toStdString();
+        }
+        return paths;
     }
 
     // The open command with its file dialog answered; the last row ends current.

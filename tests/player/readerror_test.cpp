@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/adler32.h>
 #include <libavutil/error.h>
 }
 
@@ -95,15 +97,22 @@ protected:
     // sound is dense enough that the reading runs only some four seconds ahead.
     QString refusingCamera(const QString& name)
     {
-        const QString path =
-            makeFile(name, lavfi(kPicture, 30) + lavfi(kTone, 30) + kCameraCodecs +
-                               QStringList{"-ac", "2", "-b:a", "640k", "-mpegts_m2ts_mode", "1"});
+        const QString path = makeFile(name, refusingCameraArgs());
+        blankMiddle(path);
+        return path;
+    }
+    static QStringList refusingCameraArgs()
+    {
+        return lavfi(kPicture, 30) + lavfi(kTone, 30) + kCameraCodecs +
+               QStringList{"-ac", "2", "-b:a", "640k", "-mpegts_m2ts_mode", "1"};
+    }
+    static void blankMiddle(const QString& path)
+    {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         const qint64 from = file.size() * 2 / 5;
         file.seek(from);
         file.write(QByteArray(file.size() * 9 / 10 - from, '\0'));
-        return path;
     }
 
     // Play, the steps inside the preview, and then the window as after the end of a
@@ -350,85 +359,244 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
     }
 }
 
-// Each stream's decoding times, in the order the demuxer gives them.
-using GivenTimes = std::vector<std::vector<int64_t>>;
+// A packet as a comparison of readings knows it: by its contents, as times and
+// positions may differ between readings of the same packet.
+struct Contents
+{
+    int size;
+    uint32_t sum;
+    bool operator==(const Contents& other) const
+    {
+        return size == other.size && sum == other.sum;
+    }
+};
 
+// Each stream's packets, in the order the demuxer gives them.
+using Given = std::vector<std::vector<Contents>>;
+
+// How a seek that failed left the demuxer.
+enum class Left {
+    Unmoved,  // refused before it moved
+    Ahead,    // a search that read far ahead
+    AtStart,  // a search that began at the start
+    Refused,  // a seek of the place's own that the file refused, wherever it left it
+};
+const char* const kLeftNames[] = {"unmoved", "ahead", "at the start", "refused"};
+
+// Reads as the demux loop does, through a put-back place.
 struct Demuxer
 {
     explicit Demuxer(const QString& path)
     {
         if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) == 0)
             avformat_find_stream_info(input, nullptr);
+        if (input)
+            given.resize(input->nb_streams);
     }
     ~Demuxer() { avformat_close_input(&input); }
 
-    // Up to count packets more, less those the place passes over.
-    void read(GivenTimes& given, int count)
+    // Until count packets in all were given or the input ends; those the place passes
+    // over are counted.
+    void readTo(size_t count = SIZE_MAX)
     {
         AVPacket* packet = av_packet_alloc();
-        while (count > 0 && av_read_frame(input, packet) >= 0) {
-            if (!place.givenAgain(*packet)) {
-                given.resize(std::max<size_t>(given.size(), packet->stream_index + 1));
-                given[packet->stream_index].push_back(packet->dts);
-                --count;
+        while (givenCount < count && av_read_frame(input, packet) >= 0) {
+            if (place.givenAgain(*packet)) {
+                ++readAgain;
+            } else {
+                given[size_t(packet->stream_index)].push_back(
+                    {packet->size, av_adler32_update(1, packet->data, size_t(packet->size))});
+                ++givenCount;
             }
             av_packet_unref(packet);
         }
         av_packet_free(&packet);
     }
 
-    int64_t at(double share) const { return input->start_time + int64_t(input->duration * share); }
+    // A seek fails, leaving the demuxer as left says, and the place puts it back.
+    bool failSeek(Left left)
+    {
+        const auto seekTo = [this](double share) {
+            const int64_t at = input->start_time + int64_t(input->duration * share);
+            return avformat_seek_file(input, -1, INT64_MIN, at, INT64_MAX, 0);
+        };
+        switch (left) {
+        case Left::Unmoved:
+            break;
+        case Left::Ahead:
+            EXPECT_GE(seekTo(0.9), 0);
+            break;
+        case Left::AtStart:
+            EXPECT_GE(seekTo(0), 0);
+            break;
+        case Left::Refused:
+            EXPECT_LT(place.seek(*input, INT64_MIN,
+                                 input->start_time + int64_t(input->duration * 0.6), INT64_MAX,
+                                 0),
+                      0);
+            break;
+        }
+        readAgain = 0;
+        return place.restore(*input);
+    }
 
     AVFormatContext* input = nullptr;
     SeekPlace place;
+    Given given;
+    size_t givenCount = 0;
+    int readAgain = 0;  // since the last put-back
 };
 
-// Put back after a seek that failed, the reading gives every stream's packets on from
-// the one after its last: none lost, none twice. A refused seek in a camera's file
-// leaves the demuxer elsewhere; so may a failed search in any file, here a seek of
-// its own that the place does not see.
-TEST_F(ReadError, TheReadingGoesOnWhereItWasAfterAFailedSeek)
+size_t packetCount(const Given& given)
 {
-    constexpr int kBefore = 120;  // about two seconds
-    constexpr int kAfter = 100;
-    const QStringList mp4 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    size_t count = 0;
+    for (const auto& stream : given)
+        count += stream.size();
+    return count;
+}
+
+// Where a reading differs from the straight one, empty where it does not; one under
+// way need only have begun as the straight one did.
+std::string differences(const Given& straight, const Given& reading, bool whole)
+{
+    std::string text;
+    for (size_t stream = 0; stream < straight.size(); ++stream) {
+        const auto& all = straight[stream];
+        const auto& got = reading[stream];
+        const size_t same =
+            size_t(std::mismatch(all.begin(), all.end(), got.begin(), got.end()).first -
+                   all.begin());
+        if (same < got.size() || (whole && got.size() != all.size()))
+            text += "stream " + std::to_string(stream) + " differs from packet " +
+                    std::to_string(same) + " (" + std::to_string(got.size()) + " given of " +
+                    std::to_string(all.size()) + "); ";
+    }
+    return text;
+}
+
+// Put back after a seek that failed, the reading gives every packet of every stream
+// once, by its contents, and reads little again. A seek may be refused without
+// moving the demuxer, or leave it elsewhere: a refused seek in a camera's file, or a
+// failed search in any file, here a seek of its own that the place does not see.
+TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
+{
+    // Cuts a reading, each way of leaving at its own packets: together a cut every two
+    // or three packets, which a put-back reads again many times over, so that seeks
+    // fail again while the reading still passes over what it gave.
+    constexpr int kCuts = 96;
+    // Cuts of a reading of their own each, from which it reads to the end.
+    constexpr double kLoneCuts[] = {0.2, 0.45, 0.7, 0.95};
+    constexpr int kSeconds = 12;
+    // A second's GOP and the leeway for a stream heard from seldom.
+    constexpr double kMostSecondsReadAgain = 3;
+
+    const QString subtitles = m_files.filePath("subtitles.srt");
+    const QString earlySubtitle = m_files.filePath("early.srt");
+    {
+        QFile every(subtitles);
+        QFile early(earlySubtitle);
+        ASSERT_TRUE(every.open(QIODevice::WriteOnly) && early.open(QIODevice::WriteOnly));
+        for (int second = 0; second < kSeconds; ++second)
+            every.write(QString("%1\n00:00:%2,200 --> 00:00:%2,800\nline %1\n\n")
+                            .arg(second + 1)
+                            .arg(second, 2, 10, QChar('0'))
+                            .toUtf8());
+        early.write("1\n00:00:00,200 --> 00:00:00,800\nonly\n\n");
+    }
+    const QStringList sources = lavfi(kPicture, kSeconds) + lavfi(kTone, kSeconds);
+    const QStringList h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"};
+    const auto withSubtitles = [&](const QString& srt) {
+        return sources + QStringList{"-i", srt, "-map", "0", "-map", "1", "-map", "2"} + h264 +
+               QStringList{"-c:a", "aac", "-c:s", "srt"};
+    };
+    const std::vector<Left> moved = {Left::Unmoved, Left::Ahead, Left::AtStart};
+    const std::vector<Left> refused = {Left::Refused};
     const struct
     {
         const char* name;
-        QString path;
-        bool refused;
+        QString file;
+        QStringList args;
+        std::vector<Left> leftings;
     } files[] = {
-        {"refusing camera", refusingCamera("refusing.MTS"), true},
-        {"camera", makeFile("camera.MTS", lavfi(kPicture, 20) + lavfi(kTone, 20) + kCameraCodecs),
-         false},
-        {"mp4", makeFile("moved.mp4", lavfi(kPicture, 20) + lavfi(kTone, 20) + mp4), false},
-        {"mkv", makeFile("moved.mkv", lavfi(kPicture, 20) + lavfi(kTone, 20) + mp4), false},
+        // A byte seek starts the parsers afresh, which hand out their first pieces cut
+        // and timed otherwise.
+        {"MPEG-PS", "program.mpg",
+         sources + QStringList{"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-c:a", "mp2", "-f",
+                               "vob"},
+         moved},
+        // Several sound frames to a PES, which a byte seek to its start loses.
+        {"M2TS", "camera.m2ts",
+         sources + h264 +
+             QStringList{"-b:v", "3M", "-c:a", "ac3", "-ac", "1", "-b:a", "96k", "-f", "mpegts",
+                         "-mpegts_m2ts_mode", "1"},
+         moved},
+        {"MPEG-TS", "broadcast.ts", sources + h264 + QStringList{"-c:a", "mp2", "-f", "mpegts"},
+         moved},
+        // B-frames, whose presentation times run ahead of their decoding times.
+        {"Matroska", "subtitled.mkv", withSubtitles(subtitles), moved},
+        {"Matroska with one early subtitle", "early.mkv", withSubtitles(earlySubtitle), moved},
+        // A camera's timecode track: one packet, at the start.
+        {"MOV with timecode", "timecode.mov",
+         sources + h264 +
+             QStringList{"-c:a", "aac", "-timecode", "01:00:00:00", "-write_tmcd", "1"},
+         moved},
+        {"camera", "camera.MTS", sources + kCameraCodecs, moved},
+        {"mp4", "moved.mp4", sources + h264 + QStringList{"-c:a", "aac"}, moved},
+        {"refusing camera", "refusing.MTS", refusingCameraArgs(), refused},
     };
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.name);
-        GivenTimes whole;
-        Demuxer(file.path).read(whole, INT_MAX);
-        Demuxer cut(file.path);
-        ASSERT_TRUE(cut.input);
-        GivenTimes before;
-        cut.read(before, kBefore);
-        if (file.refused)
-            EXPECT_LT(cut.place.seek(*cut.input, INT64_MIN, cut.at(0.6), INT64_MAX, 0), 0);
-        else
-            ASSERT_GE(avformat_seek_file(cut.input, -1, INT64_MIN, cut.at(0.9), INT64_MAX, 0), 0);
-        ASSERT_TRUE(cut.place.restore(*cut.input));
-        GivenTimes after;
-        cut.read(after, kAfter);
-        after.resize(whole.size());
-        before.resize(whole.size());
-        for (size_t stream = 0; stream < whole.size(); ++stream) {
-            SCOPED_TRACE(stream);
-            EXPECT_GT(after[stream].size(), 10u);
-            const auto next = whole[stream].begin() + before[stream].size();
-            const size_t count = std::min<size_t>(after[stream].size(), whole[stream].end() - next);
-            EXPECT_EQ(after[stream], std::vector<int64_t>(next, next + count));
+    std::vector<std::pair<QString, QStringList>> making;
+    for (const auto& file : files)
+        making.emplace_back(file.file, file.args);
+    const QStringList paths = makeFiles(making);
+    for (size_t f = 0; f < std::size(files); ++f) {
+        if (files[f].leftings == refused)
+            blankMiddle(paths[int(f)]);
+    }
+    // The refused seeks read through the zeros, which FFmpeg tells of at length.
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_FATAL);
+    for (size_t f = 0; f < std::size(files); ++f) {
+        const auto& file = files[f];
+        const QString& path = paths[int(f)];
+        Demuxer straight(path);
+        ASSERT_TRUE(straight.input) << file.name;
+        straight.readTo();
+        const size_t packets = packetCount(straight.given);
+        const std::vector<Left>& leftings = file.leftings;
+        for (size_t l = 0; l < leftings.size(); ++l) {
+            SCOPED_TRACE(testing::Message() << file.name << ", " << kLeftNames[int(leftings[l])]);
+            Demuxer reading(path);
+            std::string wrong;
+            size_t lastCut = 0;
+            for (int cut = 0; cut < kCuts && wrong.empty(); ++cut) {
+                const double share = (cut + double(l) / leftings.size()) / kCuts;
+                reading.readTo(1 + size_t((packets - 2) * share));
+                wrong = differences(straight.given, reading.given, false);
+                if (wrong.empty()) {
+                    lastCut = reading.givenCount;
+                    ASSERT_TRUE(reading.failSeek(leftings[l])) << "cut at " << lastCut;
+                }
+            }
+            if (wrong.empty()) {
+                reading.readTo();
+                wrong = differences(straight.given, reading.given, true);
+            }
+            EXPECT_EQ(wrong, "") << "after the put-back at packet " << lastCut;
+        }
+        // Nor is a stream heard from seldom any reason to read much again.
+        const double packetsASecond = packets * double(AV_TIME_BASE) / straight.input->duration;
+        for (const double share : kLoneCuts) {
+            SCOPED_TRACE(testing::Message() << file.name << ", cut at " << share);
+            Demuxer reading(path);
+            reading.readTo(size_t(packets * share));
+            ASSERT_TRUE(reading.failSeek(leftings.front()));
+            reading.readTo();
+            EXPECT_EQ(differences(straight.given, reading.given, true), "");
+            EXPECT_LE(reading.readAgain, packetsASecond * kMostSecondsReadAgain)
+                << "of " << packets << " packets";
         }
     }
+    av_log_set_level(logLevel);
 }
 
 // Only a seek refused on an input that still reads brings up a box; one that failed
