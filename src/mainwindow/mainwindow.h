@@ -156,6 +156,7 @@ public:
     void on_Vaspect_activated(const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -244,6 +245,8 @@ private:
 
     // Preview player: "position / duration" under the preview, for a position in seconds.
     void updateTimeLabel(double position);
+    // After a seek the input refused: the handle and the label where the playback is.
+    void showRefusedSeek();
     // Whether the box shows the playback's first picture (stopped) or the latest one.
     void showStartPicture(bool show);
     void repaintSoon();

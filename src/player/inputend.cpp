@@ -53,10 +53,13 @@ std::optional<QString> seekFailedText(const QString& path, int ioError, bool rea
     return QString("%1: error while seeking.\n").arg(path);
 }
 
-void tellSeekFailed(const PlayerState& player, const AVFormatContext& input)
+void tellSeekFailed(PlayerState& player, const AVFormatContext& input)
 {
     const auto text = seekFailedText(QString::fromLocal8Bit(player.media_path),
                                      input.pb ? input.pb->error : 0, player.reading_failed);
-    if (text)
-        showWorkerBox(player, *text);
+    if (!text)
+        return;
+    // Raised before the box, which the window sees come up.
+    player.seek_refused = 1;
+    showWorkerBox(player, *text);
 }

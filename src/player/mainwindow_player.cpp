@@ -1,5 +1,7 @@
 // The main window's side of the preview player and snapshots.
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPaintEvent>
@@ -234,6 +236,7 @@ void MainWindow::scanTimer()
         m_scanTimer.start(kScanMs);
         return;
     }
+    showRefusedSeek();
     PlayerState* player = g_currentPlayer;
     if (player && player->input_open && g_playbackFinished == 0) {
         const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
@@ -265,6 +268,37 @@ void MainWindow::updateTimeLabel(double position)
         row ? row->data(OriginalColumn, FileItemRoles::DurationSecondsRole).toInt()
             : 0;
     ui->labelTime->setText(previewrules::timeLabelText(row != nullptr, duration, position));
+}
+
+// A modal box that comes up while the handle is held (the seek's own, when the input
+// refuses it) takes the button's release: the drag is ended here as the release would
+// end it, or the player would stay paused for a drag that is over, and the handle,
+// still held, would seek wherever the poll puts it.
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked) {
+        QSlider* slider = ui->horizontalSlider;
+        if (slider->isSliderDown()) {
+            const QPointF at = QRectF(slider->rect()).center();
+            QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(slider, &release);
+        }
+        showRefusedSeek();
+    }
+    return QMainWindow::event(event);
+}
+
+// The playback stays where it was after a seek the input refused; so does the handle,
+// also where the poll leaves it alone (paused), and not only from the poll's next tick.
+void MainWindow::showRefusedSeek()
+{
+    PlayerState* player = openPlayer();
+    if (!player || ui->horizontalSlider->isSliderDown() || !player->seek_refused.exchange(0))
+        return;
+    const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
+    ui->horizontalSlider->setValue(previewrules::sliderValue(position, player->input_duration_us));
+    updateTimeLabel(position);
 }
 
 void MainWindow::on_horizontalSlider_sliderPressed()
