@@ -4,15 +4,20 @@
 // through Play on a row added by the real adding path.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSlider>
+#include <QTimer>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -271,88 +276,312 @@ TEST_F(ReadError, DragOverASongThatCannotBeReadEndsThePreview)
     }
 }
 
-// A seek the input refuses, the slider dragged into a camera's file whose middle reads
-// as zeros, has its box; once the box is closed the preview goes on from where it
-// was, playing or paused: the position neither falls back nor jumps ahead.
+// "00:01:02" in seconds; -1 for another text.
+int clockSeconds(const QString& hms)
+{
+    const QStringList parts = hms.split(':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                             : -1;
+}
+
+// What the window shows while a preview runs on, sampled from a timer: the position,
+// the label, the handle, the pictures in the box, and any box that comes up (closed
+// at once, so that the test goes on).
+class PreviewWatch
+{
+public:
+    explicit PreviewWatch(Ui::MainWindow* ui) : m_ui(ui)
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { sample(); });
+    }
+
+    void start()
+    {
+        m_seen = Seen{};
+        m_lastShot = QImage();
+        m_clock.start();
+        m_shotClock.invalidate();
+        sample();
+        m_tick.start(kSampleMs);
+    }
+    void stop()
+    {
+        sample();
+        m_tick.stop();
+    }
+
+    struct Seen
+    {
+        double firstPosition = -1;
+        double lastPosition = -1;
+        double lowestPosition = 1e9;
+        double highestPosition = -1;
+        int lowestLabel = INT_MAX;
+        int highestLabel = -1;
+        int handleOffLabel = 0;     // samples whose handle is not where the label says
+        QString firstOff;
+        int boxes = 0;
+        int pictureChanges = 0;     // between shots taken kShotMs apart
+        int shots = 0;
+        double widestApart = 0;     // the picture's clock against the position
+        qint64 elapsedMs = 0;
+    };
+    const Seen& seen() const { return m_seen; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    double positionGain() const { return m_seen.lastPosition - m_seen.firstPosition; }
+
+private:
+    static constexpr int kSampleMs = 50;
+    static constexpr int kShotMs = 250;
+
+    void sample()
+    {
+        if (QWidget* box = QApplication::activeModalWidget(); box && box->isVisible()) {
+            ++m_seen.boxes;
+            box->close();
+        }
+        const PlayerState* player = g_currentPlayer;
+        if (!player)
+            return;
+        const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
+        if (m_seen.firstPosition < 0)
+            m_seen.firstPosition = position;
+        m_seen.lastPosition = position;
+        m_seen.lowestPosition = std::min(m_seen.lowestPosition, position);
+        m_seen.highestPosition = std::max(m_seen.highestPosition, position);
+        m_seen.widestApart =
+            std::max(m_seen.widestApart, std::abs(videoClock(*player) - g_playPosition));
+        // "00:00:03 / 00:00:30": the handle goes by the same position in percent of the
+        // duration, within a second's worth of it.
+        const QString label = m_ui->labelTime->text();
+        const int shown = clockSeconds(label.left(8));
+        const int duration = clockSeconds(label.right(8));
+        m_seen.lowestLabel = std::min(m_seen.lowestLabel, shown);
+        m_seen.highestLabel = std::max(m_seen.highestLabel, shown);
+        if (duration > 0) {
+            const double percent = 100.0 * shown / duration;
+            const double second = 100.0 / duration;
+            const int handle = m_ui->horizontalSlider->value();
+            if (handle < percent - 1 || handle > percent + second + 1) {
+                if (m_seen.handleOffLabel++ == 0)
+                    m_seen.firstOff = QString("%1 at %2").arg(handle).arg(label);
+            }
+        }
+        if (!m_shotClock.isValid() || m_shotClock.elapsed() >= kShotMs) {
+            m_shotClock.start();
+            const QImage shot = previewBoxShot();
+            m_seen.pictureChanges += !m_lastShot.isNull() && shot != m_lastShot;
+            ++m_seen.shots;
+            m_lastShot = shot;
+        }
+        m_seen.elapsedMs = m_clock.elapsed();
+    }
+
+    Ui::MainWindow* m_ui;
+    Seen m_seen;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_shotClock;
+    QImage m_lastShot;
+};
+
+// A seek the input refuses: the slider's handle dragged by the pointer into a file
+// whose middle reads as zeros. Its box comes up while the button is still held, and
+// so takes the release. Once the box is closed the preview is as it was left, playing
+// on with picture and label together or paused at its picture; the handle stands
+// where the label says, the buttons are as they were and no further box comes. A
+// seek the input takes, made next, moves picture and label together.
 TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
 {
-    // A few pictures of slack; a falling back lands near the start, a jump past the zeros.
+    // A few pictures of slack: what plays between the move and the box.
     constexpr double kSlackSeconds = 0.5;
-    // Past what was read when the seek was asked, and short of the zeros.
-    constexpr double kPlayedOnSeconds = 6;
-    // A busy machine may let the window poll a second or two late.
-    constexpr double kLatePollSeconds = 2.5;
-    const QString path = refusingCamera("refusing.MTS");
+    // Watched playing on this far after the box, short of the zeros.
+    constexpr double kPlayedOnSeconds = 2;
+    constexpr int kPausedWatchMs = 1500;
+    // A busy machine may let the window poll a second or so late.
+    constexpr double kLatePollSeconds = 1.5;
+    constexpr int kRefusedPercent = 60;
+    constexpr int kTakenPercent = 25;
+    const QString camera = refusingCamera("refusing.MTS");
+    const QString program =
+        makeFile("refusing.mpg", lavfi(kPicture, 30) + lavfi(kTone, 30) +
+                                     QStringList{"-c:v", "mpeg2video", "-b:v", "1M", "-c:a",
+                                                 "mp2", "-b:a", "384k", "-f", "mpeg"});
+    blankMiddle(program);
+    const struct
+    {
+        const char* name;
+        QString path;
+        bool paused;
+    } rows[] = {
+        {"camera, playing", camera, false},
+        {"camera, paused", camera, true},
+        {"MPEG-PS, playing", program, false},
+    };
+    QSlider& slider = *ui()->horizontalSlider;
     const auto position = [] {
         return previewrules::filePosition(g_playPosition, g_currentPlayer->input_start_us);
     };
-    const auto labelSeconds = [this] {
-        const QStringList hms = ui()->labelTime->text().left(8).split(':');
-        return hms.size() == 3 ? hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt() : -1;
+    const auto pressHandle = [&slider] {
+        testsupport::pointerTo(testsupport::sliderHandleAt(slider, slider.value()));
+        testsupport::pointerButton(1, true);
+    };
+    const auto dragHandleTo = [&slider](int percent) {
+        testsupport::pointerTo(testsupport::sliderHandleAt(slider, percent));
+    };
+    const auto messageBox = [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && !box->buttons().isEmpty() ? box : nullptr;
     };
     const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
-    for (const bool paused : {false, true}) {
-        SCOPED_TRACE(paused ? "paused" : "playing");
-        addAsCurrentRow(path);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        addAsCurrentRow(row.path);
+        PreviewWatch watch(ui());
         double asked = 0;
-        double lowest = 1e9;
-        double reached = 0;
-        int lowestLabel = INT_MAX;
+        double taken = 0;
+        bool playingLook = false;
+        bool lookKept = false;
+        bool pausedAfterBox = false;
+        uint64_t pictureAtPress = 0;
         QString boxText;
-        std::shared_ptr<bool> boxShown;
-        const auto twoSecondsIn = [position] {
-            return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0;
+        PreviewWatch::Seen afterBox;
+        PreviewWatch::Seen afterSeek;
+        // Two shots of the box a little apart alike: the last picture is painted.
+        QImage lastShot;
+        QElapsedTimer shotClock;
+        const auto pictureStill = [&] {
+            if (shotClock.isValid() && shotClock.elapsed() < 300)
+                return false;
+            shotClock.start();
+            const QImage shot = previewBoxShot();
+            const bool still = shot == lastShot;
+            lastShot = shot;
+            return still;
         };
-        const auto dragToSixTenths = [&] {
-            asked = position();
-            boxShown = testsupport::onNextModal(
-                [&boxText](QWidget* box) {
-                    if (auto* message = qobject_cast<QMessageBox*>(box))
-                        boxText = message->text();
-                    box->close();
-                },
-                kEventTimeoutMs);
-            window().on_horizontalSlider_sliderPressed();
-            ui()->horizontalSlider->setValue(60);
-            window().on_horizontalSlider_sliderMoved(60);
-            window().on_horizontalSlider_sliderReleased();
+        // Paused, the pictures already queued are shown first.
+        const auto settled = [&row] {
+            return !row.paused || (playerPaused() && g_currentPlayer->frame_slot_count == 0);
         };
-        const auto boxClosed = [&] {
-            return boxShown && *boxShown && !QApplication::activeModalWidget() &&
-                   !g_currentPlayer->seek_pending;
+        // Paused, what it shows is watched once the last picture is painted.
+        const auto shownStill = [&] { return !row.paused || (settled() && pictureStill()); };
+        const auto newPlaceShown = [&] {
+            return g_previewGeneration > pictureAtPress + 2 && std::abs(position() - taken) < 1.0;
         };
-        // Watched on every poll from the box's close on.
-        const auto playedOn = [&] {
-            const double now = position();
-            lowest = std::min(lowest, now);
-            lowestLabel = std::min(lowestLabel, labelSeconds());
-            reached = now;
-            return now >= asked + kPlayedOnSeconds;
-        };
-        std::vector<Steps::Step> steps;
-        if (paused) {
-            steps.push_back({"two seconds in", twoSecondsIn, toggle});
-            steps.push_back({"paused", playerPaused, dragToSixTenths});
-            steps.push_back({"the box closed", boxClosed, [] {}});
-            // Paused, nothing moves: what it shows stays where the seek was asked.
-            steps.push_back({"a second paused",
-                             [&playedOn, watched = afterMs(1000)] {
-                                 playedOn();
-                                 return watched();
-                             },
-                             toggle});
-        } else {
-            steps.push_back({"two seconds in", twoSecondsIn, dragToSixTenths});
-            steps.push_back({"the box closed", boxClosed, [] {}});
-        }
-        steps.push_back({"played on", playedOn, endPlayback});
-        Steps run(std::move(steps));
+        const auto look = [this] { return ui()->PlayButton->isHidden() && !ui()->PauseButton->isHidden(); };
+        Steps run({
+            {"two seconds in",
+             [position] { return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0; },
+             [&] {
+                 if (row.paused)
+                     toggle();
+             }},
+            {"settled", settled,
+             [&] {
+                 asked = position();
+                 playingLook = look();
+                 pressHandle();
+             }},
+            {"the handle held", [&slider] { return slider.isSliderDown(); },
+             [&] { dragHandleTo(kRefusedPercent); }},
+            {"the box", [&] { return messageBox() != nullptr; },
+             [&] {
+                 QMessageBox* box = messageBox();
+                 boxText = box->text();
+                 QAbstractButton* ok = box->buttons().first();
+                 const QPoint okAt = ok->mapToGlobal(ok->rect().center());
+                 // Released over the box, as a hand lets go once it shows; then its button.
+                 testsupport::pointerButton(1, false);
+                 testsupport::clickAt(okAt);
+             }},
+            {"the box closed",
+             [&] {
+                 return !QApplication::activeModalWidget() && !g_currentPlayer->seek_pending &&
+                        shownStill();
+             },
+             [&] { watch.start(); }},
+            {"watched",
+             [&] {
+                 return row.paused ? watch.elapsedMs() >= kPausedWatchMs
+                                   : watch.positionGain() >= kPlayedOnSeconds ||
+                                         watch.elapsedMs() >= kEventTimeoutMs / 3;
+             },
+             [&] {
+                 watch.stop();
+                 afterBox = watch.seen();
+                 lookKept = look() == playingLook;
+                 pausedAfterBox = playerPaused();
+                 pictureAtPress = g_previewGeneration;
+                 pressHandle();
+             }},
+            {"held again", [&slider] { return slider.isSliderDown(); },
+             [&] {
+                 const PlayerState& player = *g_currentPlayer;
+                 taken = previewrules::filePosition(
+                     *previewrules::seekTarget(player.input_start_us, player.input_duration_us,
+                                               kTakenPercent) / 1e6,
+                     player.input_start_us);
+                 dragHandleTo(kTakenPercent);
+             }},
+            // A playing preview waits for the release; a paused one plays while the
+            // handle is held, which is held until the new place shows.
+            {"the seek taken",
+             [&] { return !g_currentPlayer->seek_pending && (!row.paused || newPlaceShown()); },
+             [] { testsupport::pointerButton(1, false); }},
+            // The poll shows the new place in its own time.
+            {"released",
+             [&] {
+                 return !slider.isSliderDown() && newPlaceShown() &&
+                        clockSeconds(ui()->labelTime->text().left(8)) >= int(taken - kSlackSeconds) &&
+                        shownStill();
+             },
+             [&] { watch.start(); }},
+            {"watched after the seek",
+             [&] {
+                 return row.paused ? watch.elapsedMs() >= kPausedWatchMs
+                                   : watch.positionGain() >= kPlayedOnSeconds ||
+                                         watch.elapsedMs() >= kEventTimeoutMs / 3;
+             },
+             [&] {
+                 watch.stop();
+                 afterSeek = watch.seen();
+                 endPlayback();
+             }},
+        });
         window().on_PlayButton_clicked();
         EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kEventTimeoutMs));
-        EXPECT_EQ(boxText, path + ": error while seeking.\n");
-        EXPECT_GE(lowest, asked - kSlackSeconds) << "asked at " << asked;
-        EXPECT_GE(lowestLabel, int(asked - kSlackSeconds)) << "asked at " << asked;
-        EXPECT_LE(reached, asked + kPlayedOnSeconds + kLatePollSeconds) << "asked at " << asked;
+        EXPECT_EQ(boxText, row.path + ": error while seeking.\n");
+        EXPECT_EQ(pausedAfterBox, row.paused);
+        EXPECT_TRUE(lookKept) << "the buttons changed";
+        for (const auto* seen : {&afterBox, &afterSeek}) {
+            const bool box = seen == &afterBox;
+            SCOPED_TRACE(box ? "after the box" : "after the seek");
+            const double from = box ? asked : taken;
+            EXPECT_EQ(seen->boxes, 0) << "a box came up";
+            EXPECT_EQ(seen->handleOffLabel, 0)
+                << "the handle stands apart from the label: " << seen->firstOff.toStdString();
+            EXPECT_LT(seen->widestApart, 1.0) << "the picture's clock and the position part";
+            EXPECT_GE(seen->lowestPosition, from - kSlackSeconds) << "from " << from;
+            EXPECT_GE(seen->lowestLabel, int(from - kSlackSeconds)) << "from " << from;
+            // A jump past the zeros would be ten seconds and more.
+            EXPECT_LE(seen->firstPosition, from + kLatePollSeconds + 1.5) << "from " << from;
+            if (row.paused) {
+                EXPECT_LE(seen->highestPosition, seen->lowestPosition + 0.05);
+                EXPECT_EQ(seen->pictureChanges, 0);
+                EXPECT_LE(seen->highestLabel, seen->lowestLabel);
+            } else {
+                // Playing on as time goes, neither standing nor running ahead.
+                const double gain = seen->lastPosition - seen->firstPosition;
+                EXPECT_GE(gain, kPlayedOnSeconds) << "from " << from;
+                EXPECT_LE(gain, seen->elapsedMs / 1000.0 + kLatePollSeconds);
+                // A jump past the zeros would be ten seconds and more.
+            EXPECT_LE(seen->firstPosition, from + kLatePollSeconds + 1.5) << "from " << from;
+                EXPECT_GT(seen->highestLabel, seen->lowestLabel);
+                EXPECT_GE(seen->pictureChanges, seen->shots / 2) << seen->shots << " shots";
+            }
+        }
+        // A row that failed part-way may have left the button held.
+        testsupport::pointerButton(1, false);
         stopCurrentPlayer();
         window().on_StopButton_clicked();
         window().clean();

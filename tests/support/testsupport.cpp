@@ -13,6 +13,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -167,6 +170,52 @@ bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key, int 
         QThread::msleep(300);
     }
     return false;
+}
+
+bool pointerTo(const QPoint& global)
+{
+    return runCommand("xdotool", {"mousemove", "--sync", QString::number(global.x()),
+                                  QString::number(global.y())},
+                      nullptr, 5000) == 0;
+}
+
+bool pointerButton(int button, bool down)
+{
+    return runCommand("xdotool", {down ? "mousedown" : "mouseup", QString::number(button)},
+                      nullptr, 5000) == 0;
+}
+
+bool clickAt(const QPoint& global, int button)
+{
+    return pointerTo(global) && pointerButton(button, true) && pointerButton(button, false);
+}
+
+QPoint sliderHandleAt(const QSlider& slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    if (slider.orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    option.tickPosition = slider.tickPosition();
+    option.tickInterval = slider.tickInterval();
+    option.upsideDown = slider.invertedAppearance();
+    const QStyle* style = slider.style();
+    const QRect groove =
+        style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+    const QRect handle =
+        style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    // The slider's own mapping from the handle's left edge to a value, turned round.
+    const int span = groove.width() - handle.width();
+    const int left = groove.x() + QStyle::sliderPositionFromValue(slider.minimum(),
+                                                                  slider.maximum(), value, span);
+    return slider.mapToGlobal(QPoint(left + handle.width() / 2, handle.center().y()));
 }
 
 std::shared_ptr<bool> onNextModal(std::function<void(QWidget*)> action, int timeoutMs)

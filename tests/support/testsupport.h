@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+class QSlider;
 
 namespace testsupport {
 
@@ -64,6 +67,17 @@ bool waitForWindow(qint64 pid, const QString& title, int timeoutMs);
 // focus, so a test that uses it must run alone on its display.
 bool pressKeyInWindow(qint64 pid, const QString& title, const QString& key,
                       int timeoutMs = 10000);
+
+// The display's pointer, moved and pressed through the X server (xdotool) as a hand
+// moves it: the program meets the events as it meets real ones, grabs and modal
+// windows included. What it points at must not be covered by another window.
+bool pointerTo(const QPoint& global);
+// button 1 is the left one, 2 the middle one.
+bool pointerButton(int button, bool down);
+bool clickAt(const QPoint& global, int button = 1);
+// Where on the screen the middle of the slider's handle stands at value: a press on
+// the handle and a move to the point of another value drag it there.
+QPoint sliderHandleAt(const QSlider& slider, int value);
 
 // Runs action on the next modal widget that appears (polling), within timeoutMs.
 // The returned flag tells afterwards whether the action ran.
