@@ -433,6 +433,8 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         return box && box->isVisible() && !box->buttons().isEmpty() ? box : nullptr;
     };
+    // The engine's own pause: the window's Pause leaves Stop disabled, and its list poll
+    // stops a preview that plays so, as a paused one does while the handle moves.
     const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -468,10 +470,20 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         const auto newPlaceShown = [&] {
             return g_previewGeneration > pictureAtPress + 2 && std::abs(position() - taken) < 1.0;
         };
-        const auto look = [this] { return ui()->PlayButton->isHidden() && !ui()->PauseButton->isHidden(); };
+        // Paused for a while, or played on far enough (a frozen preview never does).
+        const auto watchedEnough = [&] {
+            return row.paused ? watch.elapsedMs() >= kPausedWatchMs
+                              : watch.positionGain() >= kPlayedOnSeconds ||
+                                    watch.elapsedMs() >= kEventTimeoutMs / 3;
+        };
+        const auto look = [this] {
+            return ui()->PlayButton->isHidden() && !ui()->PauseButton->isHidden();
+        };
         Steps run({
             {"two seconds in",
-             [position] { return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0; },
+             [position] {
+                 return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0;
+             },
              [&] {
                  if (row.paused)
                      toggle();
@@ -500,12 +512,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
                         shownStill();
              },
              [&] { watch.start(); }},
-            {"watched",
-             [&] {
-                 return row.paused ? watch.elapsedMs() >= kPausedWatchMs
-                                   : watch.positionGain() >= kPlayedOnSeconds ||
-                                         watch.elapsedMs() >= kEventTimeoutMs / 3;
-             },
+            {"watched", watchedEnough,
              [&] {
                  watch.stop();
                  afterBox = watch.seen();
@@ -531,17 +538,12 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
             // The poll shows the new place in its own time.
             {"released",
              [&] {
+                 const int label = clockSeconds(ui()->labelTime->text().left(8));
                  return !slider.isSliderDown() && newPlaceShown() &&
-                        clockSeconds(ui()->labelTime->text().left(8)) >= int(taken - kSlackSeconds) &&
-                        shownStill();
+                        label >= int(taken - kSlackSeconds) && shownStill();
              },
              [&] { watch.start(); }},
-            {"watched after the seek",
-             [&] {
-                 return row.paused ? watch.elapsedMs() >= kPausedWatchMs
-                                   : watch.positionGain() >= kPlayedOnSeconds ||
-                                         watch.elapsedMs() >= kEventTimeoutMs / 3;
-             },
+            {"watched after the seek", watchedEnough,
              [&] {
                  watch.stop();
                  afterSeek = watch.seen();
