@@ -245,7 +245,8 @@ private:
 
     // Preview player: "position / duration" under the preview, for a position in seconds.
     void updateTimeLabel(double position);
-    // After a seek the input refused: the handle and the label where the playback is.
+    // As the box of a seek the input refused comes up: the handle and the label where
+    // the playback is, and a playing preview paused until the box is closed.
     void showRefusedSeek();
     // Whether the box shows the playback's first picture (stopped) or the latest one.
     void showStartPicture(bool show);
@@ -278,6 +279,8 @@ private:
     QString m_avsHeaderPath;
     QPoint m_pressPos;
     bool m_showStartPicture = false;
+    // The serial of the player paused while a refused seek's box stands; 0 for none.
+    uint64_t m_pausedForBox = 0;
     QString m_snapshotFolder;
     QString m_lastOpenFolder;
     QElapsedTimer m_convertClock;

@@ -236,7 +236,6 @@ void MainWindow::scanTimer()
         m_scanTimer.start(kScanMs);
         return;
     }
-    showRefusedSeek();
     PlayerState* player = g_currentPlayer;
     if (player && player->input_open && g_playbackFinished == 0) {
         const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
@@ -285,20 +284,31 @@ bool MainWindow::event(QEvent* event)
             QCoreApplication::sendEvent(slider, &release);
         }
         showRefusedSeek();
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        PlayerState* player = openPlayer();
+        if (player && player->serial == m_pausedForBox && player->is_paused)
+            togglePlayerPause(*player);
+        m_pausedForBox = 0;
     }
     return QMainWindow::event(event);
 }
 
 // The playback stays where it was after a seek the input refused; so does the handle,
-// also where the poll leaves it alone (paused), and not only from the poll's next tick.
+// also where the poll leaves it alone (paused). The box's own loop serves none of the
+// player's events, so no picture would follow the sound behind it: a playing preview
+// waits for the box to be closed.
 void MainWindow::showRefusedSeek()
 {
     PlayerState* player = openPlayer();
-    if (!player || ui->horizontalSlider->isSliderDown() || !player->seek_refused.exchange(0))
+    if (!player || !player->seek_refused.exchange(0))
         return;
     const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
     ui->horizontalSlider->setValue(previewrules::sliderValue(position, player->input_duration_us));
     updateTimeLabel(position);
+    if (!player->is_paused) {
+        togglePlayerPause(*player);
+        m_pausedForBox = player->serial;
+    }
 }
 
 void MainWindow::on_horizontalSlider_sliderPressed()

@@ -91,7 +91,8 @@ struct PlayerState
     std::atomic<int64_t> seek_target_us{0};
     std::atomic<int> read_pause_result{0};
     // Raised by the demux thread as it tells of a seek the input refused, taken down
-    // by the window, which puts the seek slider back where the playback still is.
+    // by the window as the box comes up: it puts the seek slider back where the
+    // playback still is and holds a playing preview until the box is closed.
     std::atomic<int> seek_refused{0};
     // Raised by the demux thread once it met the end of the input or an I/O error;
     // a seek clears it.
