@@ -387,10 +387,11 @@ private:
 
 // A seek the input refuses: the slider's handle dragged by the pointer into a file
 // whose middle reads as zeros. Its box comes up while the button is still held, and
-// so takes the release. Once the box is closed the preview is as it was left, playing
-// on with picture and label together or paused at its picture; the handle stands
-// where the label says, the buttons are as they were and no further box comes. A
-// seek the input takes, made next, moves picture and label together.
+// so takes the release (or, dragged quickly, after the release), and it is read for a
+// while. Once it is closed the preview is as it was left, playing on with picture and
+// label together or paused at its picture; the handle stands where the label says,
+// the buttons are as they were and no further box comes. A seek the input takes,
+// made next, moves picture and label together.
 TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
 {
     // A few pictures of slack: what plays between the move and the box.
