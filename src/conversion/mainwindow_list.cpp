@@ -395,7 +395,8 @@ void MainWindow::on_PreviousButton_clicked()
 void MainWindow::checkTimer()
 {
     m_checkTimer.stop();
-    if (isPreviewPlaying() && !ui->StopButton->isEnabled())
+    // A paused preview plays while the seek handle is held, to show where it goes.
+    if (isPreviewPlaying() && !ui->StopButton->isEnabled() && !ui->horizontalSlider->isSliderDown())
         on_StopButton_clicked();
     QTreeWidget* list = ui->treeWidget;
     const int rows = list->topLevelItemCount();

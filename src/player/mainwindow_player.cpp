@@ -239,7 +239,9 @@ void MainWindow::scanTimer()
     PlayerState* player = g_currentPlayer;
     if (player && player->input_open && g_playbackFinished == 0) {
         const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
-        if (ui->horizontalSlider->isEnabled() && ui->StopButton->isEnabled()) {
+        // Paused, the position moves only by a seek, and the handle and label follow it.
+        const bool pausedShown = player->is_paused && ui->widgetTryMovie->isEnabled();
+        if (ui->horizontalSlider->isEnabled() && (ui->StopButton->isEnabled() || pausedShown)) {
             ui->horizontalSlider->setValue(
                 previewrules::sliderValue(position, player->input_duration_us));
             updateTimeLabel(position);

@@ -437,9 +437,6 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         return box && box->isVisible() && !box->buttons().isEmpty() ? box : nullptr;
     };
-    // The engine's own pause: the window's Pause leaves Stop disabled, and its list poll
-    // stops a preview that plays so, as a paused one does while the handle moves.
-    const auto toggle = [] { togglePlayerPause(*g_currentPlayer); };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         addAsCurrentRow(row.path);
@@ -500,7 +497,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
              },
              [&] {
                  if (row.paused)
-                     toggle();
+                     window().on_PauseButton_clicked();
              }},
             {"settled", settled,
              [&] {
