@@ -400,6 +400,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
     constexpr double kPlayedOnSeconds = 2;
     constexpr int kPausedWatchMs = 1500;
     constexpr int kBoxReadMs = 5000;
+    constexpr int kHeldMs = 600;
     // A busy machine may let the window poll a second or so late.
     constexpr double kLatePollSeconds = 1.5;
     constexpr int kRefusedPercent = 60;
@@ -468,8 +469,10 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         };
         // Paused, what it shows is watched once the last picture is painted.
         const auto shownStill = [&] { return !row.paused || (settled() && pictureStill()); };
+        // Near the place taken: a paused preview plays on from it while the handle is held.
         const auto newPlaceShown = [&] {
-            return g_previewGeneration > pictureAtPress + 2 && std::abs(position() - taken) < 1.0;
+            const double off = position() - taken;
+            return g_previewGeneration > pictureAtPress + 2 && off > -1.0 && off < 3.0;
         };
         // Paused for a while, or played on far enough (a frozen preview never does).
         const auto watchedEnough = [&] {
@@ -480,6 +483,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         // The box is read for a while: long enough for the sound read before it to run
         // out, were it to play on behind the box.
         QElapsedTimer boxClock;
+        QElapsedTimer heldClock;
         const auto boxRead = [&] {
             if (!messageBox())
                 return false;
@@ -539,6 +543,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
              }},
             {"held again", [&slider] { return slider.isSliderDown(); },
              [&] {
+                 heldClock.start();
                  const PlayerState& player = *g_currentPlayer;
                  taken = previewrules::filePosition(
                      *previewrules::seekTarget(player.input_start_us, player.input_duration_us,
@@ -547,9 +552,13 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
                  dragHandleTo(kTakenPercent);
              }},
             // A playing preview waits for the release; a paused one plays while the
-            // handle is held, which is held until the new place shows.
+            // handle is held, which is held until the new place shows and for a few ticks
+            // of the list poll.
             {"the seek taken",
-             [&] { return !g_currentPlayer->seek_pending && (!row.paused || newPlaceShown()); },
+             [&] {
+                 return !g_currentPlayer->seek_pending &&
+                        (!row.paused || (newPlaceShown() && heldClock.elapsed() >= kHeldMs));
+             },
              [] { testsupport::pointerButton(1, false); }},
             // The poll shows the new place in its own time.
             {"released",
