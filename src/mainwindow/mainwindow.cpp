@@ -24,6 +24,7 @@
 #include "player/framedisplay.h"
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
+#include "player/workerbox.h"
 #include "ui_mainwindow.h"
 
 static void initFormResources()
@@ -177,6 +178,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(nullptr)
 // Never runs at a normal end: main() keeps the window until the process ends.
 MainWindow::~MainWindow()
 {
+    setRefusedSeekTeller({});
     delete ui;
 }
 
@@ -302,6 +304,9 @@ void MainWindow::startSdlInPreview()
         releasePlayerAndSdl();
         platform::dieOfSignal(signal);
     });
+
+    setRefusedSeekTeller(
+        [this](uint64_t serial, const QString& text) { showRefusedSeek(serial, text); });
 
     g_sdlScreen = SDL_SetVideoMode(ui->MovieWidget->width(), ui->MovieWidget->height(), 0, 0);
     if (!g_sdlScreen)

@@ -245,9 +245,12 @@ private:
 
     // Preview player: "position / duration" under the preview, for a position in seconds.
     void updateTimeLabel(double position);
-    // As the box of a seek the input refused comes up: the handle and the label where
-    // the playback is, and a playing preview paused until the box is closed.
-    void showRefusedSeek();
+    // The box of a seek the user asked for and the input of player serial refused: the
+    // handle and the label where the playback is, and a playing preview paused until
+    // the box is closed.
+    void showRefusedSeek(uint64_t serial, const QString& text);
+    // Ends a drag of the seek handle whose release a modal box takes.
+    void endDragForBox();
     // Whether the box shows the playback's first picture (stopped) or the latest one.
     void showStartPicture(bool show);
     void repaintSoon();
@@ -279,8 +282,6 @@ private:
     QString m_avsHeaderPath;
     QPoint m_pressPos;
     bool m_showStartPicture = false;
-    // The serial of the player paused while a refused seek's box stands; 0 for none.
-    uint64_t m_pausedForBox = 0;
     QString m_snapshotFolder;
     QString m_lastOpenFolder;
     QElapsedTimer m_convertClock;

@@ -107,6 +107,7 @@ bool openInput(PlayerState& player)
     }
     if (input->pb)
         input->pb->eof_reached = 0;
+    learnWhetherTimed(player);
     player.input_start_us = input->start_time;
     player.input_duration_us = input->duration;
     player.input_open = 1;
@@ -185,7 +186,7 @@ void readPackets(PlayerState& player)
             waitForChange(player);
             continue;
         }
-        const int read = av_read_frame(input, packet);
+        const int read = readNextPacket(player, *input, packet);
         if (read < 0) {
             const ReadOutcome outcome = readOutcome(player, *input, read);
             eof = outcome != ReadOutcome::TryAgain;
@@ -317,6 +318,7 @@ int demuxThread(void* opaque)
     if (player.subtitle_index >= 0)
         closeStreamDecoder(player, player.subtitle_index);
     player.input_open = 0;
+    av_packet_free(&player.peeked_packet);
     if (player.format_ctx)
         avformat_close_input(&player.format_ctx);
     if (!opened)

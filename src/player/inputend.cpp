@@ -57,9 +57,6 @@ void tellSeekFailed(PlayerState& player, const AVFormatContext& input)
 {
     const auto text = seekFailedText(QString::fromLocal8Bit(player.media_path),
                                      input.pb ? input.pb->error : 0, player.reading_failed);
-    if (!text)
-        return;
-    // Raised before the box, which the window sees come up.
-    player.seek_refused = 1;
-    showWorkerBox(player, *text);
+    if (text)
+        showRefusedSeekBox(player, *text);
 }

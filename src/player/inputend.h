@@ -32,6 +32,6 @@ void endInput(PlayerState& player, bool& drainQueued);
 // logs it and ends the preview, as at the end of the file.
 std::optional<QString> seekFailedText(const QString& path, int ioError, bool readingFailed);
 
-// Shows seekFailedText's box for the player's input, if it has one, and marks the
-// seek refused for the window.
+// Hands seekFailedText's box for the player's input, if it has one, to the window,
+// and waits until it is closed.
 void tellSeekFailed(PlayerState& player, const AVFormatContext& input);

@@ -15,6 +15,7 @@
 #include "player/playerstate.h"
 #include "player/previewrules.h"
 #include "player/snapshotsave.h"
+#include "player/workerbox.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -271,46 +272,58 @@ void MainWindow::updateTimeLabel(double position)
     ui->labelTime->setText(previewrules::timeLabelText(row != nullptr, duration, position));
 }
 
-// A modal box that comes up while the handle is held (the seek's own, when the input
-// refuses it) takes the button's release: the drag is ended here as the release would
-// end it, or the player would stay paused for a drag that is over, and the handle,
-// still held, would seek wherever the poll puts it.
+// A modal box that comes up while the handle is held takes the button's release: the
+// drag is ended here as the release would end it, or the player would stay paused
+// for a drag that is over, and the handle, still held, would seek wherever the poll
+// puts it.
+void MainWindow::endDragForBox()
+{
+    QSlider* slider = ui->horizontalSlider;
+    if (!slider->isSliderDown())
+        return;
+    const QPointF at = QRectF(slider->rect()).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &release);
+}
+
 bool MainWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowBlocked) {
-        QSlider* slider = ui->horizontalSlider;
-        if (slider->isSliderDown()) {
-            const QPointF at = QRectF(slider->rect()).center();
-            QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at),
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(slider, &release);
-        }
-        showRefusedSeek();
-    } else if (event->type() == QEvent::WindowUnblocked) {
-        PlayerState* player = openPlayer();
-        if (player && player->serial == m_pausedForBox && player->is_paused)
-            togglePlayerPause(*player);
-        m_pausedForBox = 0;
-    }
+    if (event->type() == QEvent::WindowBlocked)
+        endDragForBox();
     return QMainWindow::event(event);
 }
 
 // The playback stays where it was after a seek the input refused; so does the handle,
 // also where the poll leaves it alone (paused). The box's own loop serves none of the
-// player's events, so no picture would follow the sound behind it: a playing preview
-// waits for the box to be closed.
-void MainWindow::showRefusedSeek()
+// player's events, so no picture would follow the sound behind it: a preview that
+// plays waits for the box to be closed, and plays on after it unless it was stopped,
+// paused or replaced meanwhile.
+void MainWindow::showRefusedSeek(uint64_t serial, const QString& text)
 {
-    PlayerState* player = openPlayer();
-    if (!player || !player->seek_refused.exchange(0))
-        return;
-    const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
-    ui->horizontalSlider->setValue(previewrules::sliderValue(position, player->input_duration_us));
-    updateTimeLabel(position);
-    if (!player->is_paused) {
-        togglePlayerPause(*player);
-        m_pausedForBox = player->serial;
+    // Ended first, so that the drag leaves the preview as the user left it.
+    endDragForBox();
+    const auto refusingPlayer = [serial]() -> PlayerState* {
+        PlayerState* player = openPlayer();
+        return player && player->serial == serial ? player : nullptr;
+    };
+    const auto shownPlaying = [this] { return !ui->PauseButton->isHidden(); };
+    bool held = false;
+    if (PlayerState* player = refusingPlayer()) {
+        const double position =
+            previewrules::filePosition(g_playPosition, player->input_start_us);
+        ui->horizontalSlider->setValue(
+            previewrules::sliderValue(position, player->input_duration_us));
+        updateTimeLabel(position);
+        if (!player->is_paused && shownPlaying()) {
+            togglePlayerPause(*player);
+            held = true;
+        }
     }
+    runWorkerBox(text);
+    PlayerState* player = refusingPlayer();
+    if (held && player && player->is_paused && shownPlaying())
+        togglePlayerPause(*player);
 }
 
 void MainWindow::on_horizontalSlider_sliderPressed()
@@ -339,7 +352,7 @@ void MainWindow::on_horizontalSlider_sliderMoved(int value)
     // MTS files start late: the target counts from the input's start.
     if (const auto target = previewrules::seekTarget(player->input_start_us,
                                                      player->input_duration_us, value))
-        requestSeek(*player, *target);
+        requestUserSeek(*player, *target);
     if (g_pausedBeforeDrag != 0 && g_dragResumed == 0) {
         togglePlayerPause(*player);
         g_dragResumed = 1;

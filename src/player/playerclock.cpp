@@ -79,14 +79,29 @@ void togglePlayerPause(PlayerState& player)
     wakePlayerThreads(player);
 }
 
-void requestSeek(PlayerState& player, int64_t targetUs)
+namespace {
+
+void raiseSeek(PlayerState& player, int64_t targetUs, bool byUser)
 {
     if (player.seek_pending)
         return;
     player.rewind_silent = 0;
+    player.seek_by_user = byUser ? 1 : 0;
     player.seek_target_us = targetUs;
     player.seek_pending = 1;
     wakePlayerThreads(player);
+}
+
+}  // namespace
+
+void requestSeek(PlayerState& player, int64_t targetUs)
+{
+    raiseSeek(player, targetUs, false);
+}
+
+void requestUserSeek(PlayerState& player, int64_t targetUs)
+{
+    raiseSeek(player, targetUs, true);
 }
 
 void requestRewind(PlayerState& player)
@@ -96,6 +111,7 @@ void requestRewind(PlayerState& player)
     player.rewind_silent = 1;
     if (player.seek_pending)
         return;
+    player.seek_by_user = 0;
     player.seek_target_us = 0;
     player.seek_pending = 1;
     wakePlayerThreads(player);

@@ -22,7 +22,10 @@ double referenceClock(const PlayerState& player);
 // Pauses a running playback or resumes a paused one.
 void togglePlayerPause(PlayerState& player);
 // Asks the demux thread to seek; a request made while one is pending is dropped.
+// The input refusing it goes unsaid.
 void requestSeek(PlayerState& player, int64_t targetUs);
+// The same for a seek the user asked for (the seek slider): its refusal has a box.
+void requestUserSeek(PlayerState& player, int64_t targetUs);
 // Stop's seek to the start: nothing of it is heard until the next seek, as the
 // preview is paused there a moment later.
 void requestRewind(PlayerState& player);

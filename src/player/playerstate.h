@@ -90,15 +90,20 @@ struct PlayerState
     std::atomic<int> seek_pending{0};
     std::atomic<int64_t> seek_target_us{0};
     std::atomic<int> read_pause_result{0};
-    // Raised by the demux thread as it tells of a seek the input refused, taken down
-    // by the window as the box comes up: it puts the seek slider back where the
-    // playback still is and holds a playing preview until the box is closed.
-    std::atomic<int> seek_refused{0};
+    // The pending seek is one the user asked for: only its refusal is told of, in a
+    // box. Written before seek_pending is raised.
+    std::atomic<int> seek_by_user{0};
     // Raised by the demux thread once it met the end of the input or an I/O error;
     // a seek clears it.
     std::atomic<int> input_ended{0};
     // A read failed and nothing was read since; demux thread only.
     bool reading_failed = false;
+    // The input's packets carry no times (a raw H.264 or HEVC stream): it can be read
+    // from its first byte on and sought nowhere else. Demux thread only.
+    bool untimed_input = false;
+    // The first packet, read to learn that, until the reading takes it or a seek
+    // moves the reading; demux thread only.
+    AVPacket* peeked_packet = nullptr;
     // Counted as a seek begins, before it empties the queues: whoever reads the
     // queues and input_ended together can tell a half-done seek from the end.
     std::atomic<unsigned> seeks_begun{0};

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "conversion/runprogress.h"
@@ -71,11 +72,12 @@ QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds)
 {
     if (!hasRow)
         return QStringLiteral("00:00:00 / 00:00:00");
-    double shown = std::min(positionSeconds, double(durationSeconds));
+    double shown = durationSeconds > 0 ? std::min(positionSeconds, double(durationSeconds))
+                                       : positionSeconds;
     if (std::isnan(shown))
         shown = 0;
-    // Clamped below too, so the cast to int cannot overflow; every negative shows zero.
-    const int seconds = int(std::trunc(std::max(shown, -1.0)));
+    // Clamped, so the cast to int cannot overflow; every negative shows zero.
+    const int seconds = int(std::trunc(std::clamp(shown, -1.0, double(INT_MAX))));
     return secondsToTime(seconds) + QStringLiteral(" / ") + secondsToTime(durationSeconds);
 }
 

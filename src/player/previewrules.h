@@ -36,7 +36,8 @@ QRectF pictureTarget(const QSize& picture, double pixelAspect);
 QString nextSnapshotPath(const QString& folder, const QString& ext);
 
 // "position / duration" as clock texts; the position is truncated toward zero and
-// never shows more than the duration. Without a row both read 00:00:00.
+// never shows more than the duration, where that is known (a raw camera stream has
+// none: it reads 00:00:00). Without a row both read 00:00:00.
 QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds);
 
 // The position the poll shows: the player's clock less the input's start in whole

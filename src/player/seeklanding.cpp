@@ -41,7 +41,52 @@ int64_t pictureStart(const PlayerState& player)
     return std::max(startOf(player), start == AV_NOPTS_VALUE ? INT64_MIN : start);
 }
 
+int seekFirstByte(SeekPlace& place, AVFormatContext& input)
+{
+    return place.seek(input, 0, 0, 0, AVSEEK_FLAG_BYTE);
+}
+
+// Where the reading can be put: an input without times only at its start, which is
+// its first byte, and that at once; a search for a time in it would read it to its
+// end and fail there. A seek elsewhere in it is refused without moving the reading.
+int seekInput(PlayerState& player, SeekPlace& place, int64_t target, bool& moved)
+{
+    AVFormatContext& input = *player.format_ctx;
+    moved = true;
+    if (!player.untimed_input)
+        return place.seek(input, INT64_MIN, target, INT64_MAX, 0);
+    if (target <= startOf(player) + kLandingLeewayUs)
+        return seekFirstByte(place, input);
+    moved = false;
+    return AVERROR(ENOSYS);
+}
+
 }  // namespace
+
+void learnWhetherTimed(PlayerState& player)
+{
+    AVFormatContext& input = *player.format_ctx;
+    if (input.start_time != AV_NOPTS_VALUE || (input.iformat->flags & AVFMT_NO_BYTE_SEEK))
+        return;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return;
+    if (av_read_frame(&input, packet) < 0) {
+        av_packet_free(&packet);
+        return;
+    }
+    player.untimed_input = packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE;
+    player.peeked_packet = packet;
+}
+
+int readNextPacket(PlayerState& player, AVFormatContext& input, AVPacket* packet)
+{
+    if (!player.peeked_packet)
+        return av_read_frame(&input, packet);
+    av_packet_move_ref(packet, player.peeked_packet);
+    av_packet_free(&player.peeked_packet);
+    return 0;
+}
 
 SeekLanding::~SeekLanding()
 {
@@ -146,10 +191,12 @@ bool SeekLanding::seekFrom(PlayerState& player, int64_t from)
         m_atStart = true;
         // In a stream without an index a seek to the start time can land past the
         // first key frame, whose decoding time comes before it; the first byte cannot.
-        if (withoutIndex(input) && m_place.seek(input, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0)
+        if ((withoutIndex(input) || player.untimed_input) && seekFirstByte(m_place, input) >= 0)
             return true;
         from = startOf(player);
     }
+    if (player.untimed_input)
+        return false;
     return m_place.seek(input, INT64_MIN, from, from, 0) >= 0 ||
            m_place.seek(input, INT64_MIN, from, INT64_MAX, 0) >= 0;
 }
@@ -204,13 +251,22 @@ bool carryOutSeek(PlayerState& player, SeekPlace& place)
 {
     const int64_t target = player.seek_target_us;
     AVFormatContext& input = *player.format_ctx;
-    const int sought = place.seek(input, INT64_MIN, target, INT64_MAX, 0);
+    bool moved = true;
+    const int sought = seekInput(player, place, target, moved);
     if (sought < 0) {
-        tellSeekFailed(player, input);
+        // Only the user's own seek is told of: a seek of the player's (to the start
+        // at Play, Stop's rewind) that the input refuses changes nothing they see.
+        if (player.seek_by_user)
+            tellSeekFailed(player, input);
         // The queues keep what was read before: the reading goes on right after it,
-        // and an end met before stays met.
-        place.restore(input);
+        // and an end met before stays met. The packet kept from the opening is read
+        // anew where the reading was put back.
+        if (moved) {
+            av_packet_free(&player.peeked_packet);
+            place.restore(input);
+        }
     } else {
+        av_packet_free(&player.peeked_packet);
         // Cleared, then counted, then emptied: a reader of the count, the flag and the
         // queues in turn that finds the count unchanged afterwards never pairs an old
         // end with queues this seek emptied.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+struct AVFormatContext;
 struct AVPacket;
 struct PlayerState;
 class SeekPlace;
@@ -51,7 +52,16 @@ private:
     std::vector<AVPacket*> m_held;
 };
 
+// Whether the packets of the just opened input carry times: a search for a time in
+// one whose packets have none (a raw H.264 or HEVC stream, which tells no start)
+// would read it to its end and fail there. Its first packet is read to learn it and
+// kept for readNextPacket.
+void learnWhetherTimed(PlayerState& player);
+// av_read_frame, after the packet learnWhetherTimed kept.
+int readNextPacket(PlayerState& player, AVFormatContext& input, AVPacket* packet);
+
 // Carries out the pending seek request: the queues are emptied and flushed when the
-// input moved; a seek that fails is told of in a box where the input refused it,
-// and the reading goes on where it was. False when the input did not move.
+// input moved; a seek the user asked for that fails is told of in a box where the
+// input refused it, and the reading goes on where it was. False when the input did
+// not move.
 bool carryOutSeek(PlayerState& player, SeekPlace& place);

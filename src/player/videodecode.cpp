@@ -69,6 +69,9 @@ void flushVideo(PlayerState& player)
         player.prev_frame_delay = 0;
         player.frame_due_time = wallSeconds();
     }
+    // Pictures without a time of their own count on from where the seek landed.
+    if (const int64_t landing = player.seek_landing_us; landing != AV_NOPTS_VALUE)
+        player.video_pts_clock = std::max<int64_t>(landing, 0) / double(AV_TIME_BASE);
     player.skip_counter = 0.0f;
     player.video_drained = 0;
     // The sound of the new place waits for its first picture; a cover picture is

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "player/playerstate.h"
 
@@ -22,34 +23,34 @@ struct BoxRequest
     bool abandoned = false;  // the player went away before the box was shown
 };
 
-void runBox(const QString& text)
+RefusedSeekTeller& refusedSeekTeller()
 {
-    QMessageBox box;
-    box.setText(text);
-    box.exec();
+    static RefusedSeekTeller teller;
+    return teller;
 }
 
-}  // namespace
-
-void showWorkerBox(const PlayerState& player, const QString& text, const std::atomic<int>* giveUp)
+// Runs show on the GUI thread and waits until it has returned, or until the player
+// is being stopped or giveUp is raised.
+void showOnGuiThread(const PlayerState& player, const std::function<void()>& show,
+                     const std::atomic<int>* giveUp)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
     if (QThread::currentThread() == app->thread()) {
-        runBox(text);
+        show();
         return;
     }
     auto request = std::make_shared<BoxRequest>();
     QMetaObject::invokeMethod(
         app,
-        [request, text] {
+        [request, show] {
             {
                 std::lock_guard<std::mutex> hold(request->lock);
                 if (request->abandoned)
                     return;
             }
-            runBox(text);
+            show();
             std::lock_guard<std::mutex> hold(request->lock);
             request->closed = true;
             request->changed.notify_all();
@@ -61,4 +62,37 @@ void showWorkerBox(const PlayerState& player, const QString& text, const std::at
         request->changed.wait_for(hold, std::chrono::milliseconds(10));
     if (!request->closed)
         request->abandoned = true;
+}
+
+}  // namespace
+
+void runWorkerBox(const QString& text)
+{
+    QMessageBox box;
+    box.setText(text);
+    box.exec();
+}
+
+void showWorkerBox(const PlayerState& player, const QString& text, const std::atomic<int>* giveUp)
+{
+    showOnGuiThread(player, [text] { runWorkerBox(text); }, giveUp);
+}
+
+void setRefusedSeekTeller(RefusedSeekTeller teller)
+{
+    refusedSeekTeller() = std::move(teller);
+}
+
+void showRefusedSeekBox(const PlayerState& player, const QString& text)
+{
+    const uint64_t serial = player.serial;
+    showOnGuiThread(
+        player,
+        [serial, text] {
+            if (const RefusedSeekTeller& teller = refusedSeekTeller())
+                teller(serial, text);
+            else
+                runWorkerBox(text);
+        },
+        nullptr);
 }

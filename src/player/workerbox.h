@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 struct PlayerState;
 
@@ -12,3 +14,16 @@ struct PlayerState;
 // waiting for this thread then.
 void showWorkerBox(const PlayerState& player, const QString& text,
                    const std::atomic<int>* giveUp = nullptr);
+
+// The box itself, on the GUI thread; returns once it is closed.
+void runWorkerBox(const QString& text);
+
+// Shows the box of a seek the user asked for and the input refused, on the GUI
+// thread, given the serial of the player that refused it and the box's text; returns
+// once the box is closed. The window sets it: it holds a playing preview behind the box.
+using RefusedSeekTeller = std::function<void(uint64_t serial, const QString& text)>;
+void setRefusedSeekTeller(RefusedSeekTeller teller);
+
+// Hands the refusal to the teller (a plain box without one) and waits as
+// showWorkerBox does.
+void showRefusedSeekBox(const PlayerState& player, const QString& text);

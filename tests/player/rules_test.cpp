@@ -164,6 +164,10 @@ TEST(TimeLabel, ShowsPositionWithinTheDuration)
         {true, 3, -0.5, "00:00:00 / 00:00:03"},
         {true, 3, -42, "00:00:00 / 00:00:03"},
         {true, 3, std::nan(""), "00:00:00 / 00:00:03"},
+        // An unknown length (a raw camera stream) leaves the position counting.
+        {true, 0, 75.4, "00:01:15 / 00:00:00"},
+        {true, 0, -2, "00:00:00 / 00:00:00"},
+        {true, 0, std::nan(""), "00:00:00 / 00:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(previewrules::timeLabelText(c.hasRow, c.duration, c.position), c.text)

@@ -1,0 +1,474 @@
+// Seeks the user never sees and the box of the one they asked for, through Play on
+// rows added by the real adding path: raw camera streams, which cannot be sought by
+// time, play, stop and play again without a box; a seek the input refuses shows its
+// box over a dialog that is already open, holds a playing preview only while that box
+// stands, and leaves nothing behind that a later dialog would act on.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <vector>
+
+#include "player/playerclock.h"
+#include "player/playersuite.h"
+#include "player/playsteps.h"
+#include "player/previewrules.h"
+
+namespace {
+
+using namespace playsteps;
+
+QStringList lavfi(const char* source, int seconds)
+{
+    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
+}
+
+const char* const kPicture = "testsrc2=size=320x240:rate=25";
+const char* const kTone = "sine=frequency=440:sample_rate=48000";
+
+// Long enough to watch each state for a few ticks of the window's polls.
+constexpr int kWatchMs = 1500;
+
+// "00:01:02 / ..." in seconds; -1 for another text.
+int labelSeconds(const QString& label)
+{
+    const QStringList parts = label.left(8).split(':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                             : -1;
+}
+
+double position()
+{
+    const PlayerState* player = g_currentPlayer;
+    return player ? previewrules::filePosition(g_playPosition, player->input_start_us) : -1;
+}
+
+QMessageBox* messageBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// What the window shows while a preview runs, sampled from a timer: the position, the
+// label, the pictures in the preview box, whether the player plays, and every modal
+// widget that comes up. Boxes are closed at once where none may come, so that the test
+// goes on.
+class Watch
+{
+public:
+    Watch(Ui::MainWindow* ui, bool closeBoxes) : m_ui(ui), m_closeBoxes(closeBoxes)
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { sample(); });
+        m_tick.start(kSampleMs);
+        reset();
+    }
+
+    struct Seen
+    {
+        double lowestPosition = 1e9;
+        double highestPosition = -1;
+        // The sound's clock: it moves while the sound plays, also where no loop shows
+        // the pictures (behind a modal dialog).
+        double lowestSound = 1e9;
+        double highestSound = -1;
+        int lowestLabel = INT_MAX;
+        int highestLabel = -1;
+        int pictureChanges = 0;  // between shots taken kShotMs apart
+        int shots = 0;
+        int playingSamples = 0;
+        int pausedSamples = 0;
+        int samples = 0;
+    };
+    // Since the last reset.
+    const Seen& seen() const { return m_seen; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    double positionGain() const { return m_seen.highestPosition - m_seen.lowestPosition; }
+    double soundGain() const { return m_seen.highestSound - m_seen.lowestSound; }
+    // Message boxes since the watch began.
+    int boxes() const { return int(m_boxes.size()); }
+
+    void reset()
+    {
+        m_seen = Seen{};
+        m_lastShot = QImage();
+        m_shotClock.invalidate();
+        m_clock.start();
+    }
+
+private:
+    static constexpr int kSampleMs = 50;
+    static constexpr int kShotMs = 250;
+
+    void sample()
+    {
+        if (QMessageBox* box = messageBox()) {
+            m_boxes.insert(box);
+            if (m_closeBoxes)
+                box->close();
+        }
+        const PlayerState* player = g_currentPlayer;
+        if (!player || !player->input_open)
+            return;
+        const double at = position();
+        m_seen.lowestPosition = std::min(m_seen.lowestPosition, at);
+        m_seen.highestPosition = std::max(m_seen.highestPosition, at);
+        if (player->audio_av_stream) {
+            const double sound = player->audio_pts_clock;
+            m_seen.lowestSound = std::min(m_seen.lowestSound, sound);
+            m_seen.highestSound = std::max(m_seen.highestSound, sound);
+        }
+        const int label = labelSeconds(m_ui->labelTime->text());
+        m_seen.lowestLabel = std::min(m_seen.lowestLabel, label);
+        m_seen.highestLabel = std::max(m_seen.highestLabel, label);
+        ++(player->is_paused ? m_seen.pausedSamples : m_seen.playingSamples);
+        ++m_seen.samples;
+        if (!m_shotClock.isValid() || m_shotClock.elapsed() >= kShotMs) {
+            m_shotClock.start();
+            const QImage shot = previewBoxShot();
+            m_seen.pictureChanges += !m_lastShot.isNull() && shot != m_lastShot;
+            ++m_seen.shots;
+            m_lastShot = shot;
+        }
+    }
+
+    Ui::MainWindow* m_ui;
+    bool m_closeBoxes;
+    Seen m_seen;
+    std::set<const QMessageBox*> m_boxes;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_shotClock;
+    QImage m_lastShot;
+};
+
+class SeekBox : public RowPlayerSuite
+{
+protected:
+    static void SetUpTestSuite() { prepareSuite({}); }
+
+    // The file as the list's only and current row.
+    void addAsCurrentRow(const QString& path)
+    {
+        addFiles({path});
+        ASSERT_EQ(list()->topLevelItemCount(), 1);
+        select(0);
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+    }
+
+    bool playingLook()
+    {
+        return ui()->PlayButton->isHidden() && !ui()->PauseButton->isHidden() &&
+               ui()->StopButton->isEnabled();
+    }
+    bool stoppedLook()
+    {
+        return !ui()->PlayButton->isHidden() && ui()->PauseButton->isHidden() &&
+               !ui()->StopButton->isEnabled() && !ui()->widgetTryMovie->isEnabled();
+    }
+
+    // The seek handle pressed, moved to percent and let go, as the slider calls its
+    // slots for a drag.
+    void dragHandleTo(int percent)
+    {
+        window().on_horizontalSlider_sliderPressed();
+        ui()->horizontalSlider->setValue(percent);
+        window().on_horizontalSlider_sliderMoved(percent);
+        window().on_horizontalSlider_sliderReleased();
+    }
+
+    // Serves events until the steps are done and no preview loop runs any more.
+    void runSteps(Steps& run)
+    {
+        const bool ended = testsupport::spinUntil(
+            [&] { return run.finished() && g_playerLoopDepth == 0; }, kPlayWatchdogMs);
+        EXPECT_TRUE(ended) << "the steps never ended";
+        if (!ended)
+            g_playerStopRequested = 1;
+    }
+};
+
+// A raw H.264 or HEVC stream has no index, no times and no length: Play shows its
+// moving picture from the start with the label counting, a drag of the handle changes
+// nothing, Pause holds it, Play starts it anew, Stop rewinds it and leaves it stopped,
+// and played again it ends at its last picture. No box comes at any moment.
+TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
+{
+    constexpr int kSeconds = 5;
+    const struct
+    {
+        const char* name;
+        QStringList codec;
+    } files[] = {
+        {"camera.h264", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "h264"}},
+        {"raspberry.264",
+         {"-c:v", "libx264", "-profile:v", "baseline", "-pix_fmt", "yuv420p", "-f", "h264"}},
+        {"dashcam.h265",
+         {"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-f",
+          "hevc"}},
+    };
+    std::vector<std::pair<QString, QStringList>> making;
+    for (const auto& file : files)
+        making.emplace_back(file.name, lavfi(kPicture, kSeconds) + file.codec);
+    const QStringList paths = makeFiles(making);
+    for (size_t f = 0; f < std::size(files); ++f) {
+        SCOPED_TRACE(files[f].name);
+        addAsCurrentRow(paths[int(f)]);
+        Watch watch(ui(), true);
+        // Each step also goes on once a box came, which fails the test below.
+        const auto orBox = [&watch](std::function<bool()> ready) {
+            return [&watch, ready] { return watch.boxes() > 0 || ready(); };
+        };
+        Watch::Seen playing;
+        Watch::Seen draggedOn;
+        Watch::Seen paused;
+        Watch::Seen restarted;
+        Watch::Seen stopped;
+        Watch::Seen playedAgain;
+        double atDrag = 0;
+        double atRestart = -1;
+        double atPlayAfterStop = -1;
+        bool endedLook = false;
+        bool stoppedPaused = false;
+        const auto movingFor = [&watch](double seconds) {
+            return [&watch, seconds] {
+                return pictureShown() && !playerPaused() && watch.positionGain() >= seconds &&
+                       watch.seen().pictureChanges >= 3;
+            };
+        };
+        const auto restartedAt = [](uint64_t* picture) {
+            return [picture] {
+                return pictureShown() && g_previewGeneration > *picture + 2 && !playerPaused();
+            };
+        };
+        uint64_t pictureAtPlay = 0;
+        Steps run({
+            {"playing, the label counting",
+             orBox([&] { return movingFor(1.5)() && labelSeconds(ui()->labelTime->text()) >= 1; }),
+             [&] {
+                 playing = watch.seen();
+                 atDrag = position();
+                 dragHandleTo(50);
+                 watch.reset();
+             }},
+            {"played on after the drag", orBox(movingFor(1.0)),
+             [&] {
+                 draggedOn = watch.seen();
+                 window().on_PauseButton_clicked();
+             }},
+            {"paused", orBox([] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; }),
+             [&] { watch.reset(); }},
+            {"watched paused", orBox([&] { return watch.elapsedMs() >= kWatchMs; }),
+             [&] {
+                 paused = watch.seen();
+                 pictureAtPlay = g_previewGeneration;
+                 window().on_PlayButton_clicked();
+                 watch.reset();
+             }},
+            {"started anew", orBox(restartedAt(&pictureAtPlay)), [&] { atRestart = position(); }},
+            {"playing again", orBox(movingFor(1.0)),
+             [&] {
+                 restarted = watch.seen();
+                 window().on_StopButton_clicked();
+             }},
+            {"stopped",
+             orBox([&] {
+                 return stoppedLook() && playerPaused() && !g_currentPlayer->seek_pending &&
+                        g_currentPlayer->frame_slot_count == 0;
+             }),
+             [&] { watch.reset(); }},
+            {"watched stopped", orBox([&] { return watch.elapsedMs() >= kWatchMs; }),
+             [&] {
+                 stopped = watch.seen();
+                 stoppedPaused = playerPaused() && stoppedLook();
+                 pictureAtPlay = g_previewGeneration;
+                 window().on_PlayButton_clicked();
+                 watch.reset();
+             }},
+            {"started after the stop", orBox(restartedAt(&pictureAtPlay)),
+             [&] { atPlayAfterStop = position(); }},
+            {"ended",
+             orBox([&] {
+                 return watch.seen().highestPosition > 0 && stoppedLook() && playerPaused() &&
+                        g_playerLoopDepth == 0;
+             }),
+             [&] {
+                 playedAgain = watch.seen();
+                 endedLook = stoppedLook() && playerPaused();
+                 // Boxes come one after another there; the preview is ended.
+                 if (watch.boxes() > 0)
+                     endPlayback();
+             }},
+        });
+        window().on_PlayButton_clicked();
+        runSteps(run);
+        EXPECT_EQ(watch.boxes(), 0) << "a box came up";
+        if (watch.boxes() > 0) {
+            stopCurrentPlayer();
+            window().on_StopButton_clicked();
+            window().clean();
+            continue;
+        }
+        // Playing: picture and label move from the start.
+        EXPECT_LT(playing.lowestPosition, 1.0);
+        EXPECT_GE(playing.highestLabel, 1);
+        EXPECT_GE(playing.pictureChanges, playing.shots / 2) << playing.shots << " shots";
+        // A drag seeks nowhere in a stream without times; the preview plays on from
+        // where it was.
+        EXPECT_GE(draggedOn.lowestPosition, atDrag - 0.5);
+        EXPECT_EQ(draggedOn.pausedSamples, 0);
+        // Paused: nothing moves.
+        EXPECT_EQ(paused.playingSamples, 0);
+        EXPECT_EQ(paused.pictureChanges, 0);
+        EXPECT_LE(paused.highestPosition, paused.lowestPosition + 0.05);
+        EXPECT_LE(paused.highestLabel, paused.lowestLabel);
+        // Play after Pause starts from the beginning.
+        EXPECT_GE(atRestart, 0);
+        EXPECT_LT(atRestart, 1.0);
+        EXPECT_GE(restarted.pictureChanges, restarted.shots / 2) << restarted.shots << " shots";
+        // Stopped: it stays so through the polls, at 00:00:00.
+        EXPECT_TRUE(stoppedPaused);
+        EXPECT_EQ(stopped.playingSamples, 0) << "the stopped preview played";
+        EXPECT_EQ(stopped.pictureChanges, 0);
+        EXPECT_EQ(stopped.highestLabel, 0);
+        // Played again from the start to its last picture, then stopped.
+        EXPECT_GE(atPlayAfterStop, 0);
+        EXPECT_LT(atPlayAfterStop, 1.0);
+        EXPECT_GE(playedAgain.highestPosition, kSeconds - 0.6);
+        EXPECT_GE(playedAgain.highestLabel, kSeconds - 1);
+        EXPECT_GE(playedAgain.pictureChanges, 3);
+        EXPECT_TRUE(endedLook);
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        window().clean();
+    }
+}
+
+// The box of a seek the input refuses, come while a dialog already stands over the
+// window: the playing preview waits behind the box, plays on once it is closed with
+// the dialog still open, and a later dialog leaves it playing, with no box of its
+// own. Behind a dialog the pictures wait for the preview's loop, while the sound
+// plays on.
+TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands)
+{
+    constexpr int kRefusedPercent = 60;
+    // A camera's 30 s file whose bytes from two fifths to nine tenths read as zeros: a
+    // seek into them is refused, while the reading before them goes on as usual. Its
+    // sound is dense enough that the reading runs only some four seconds ahead.
+    const QString camera = makeFile(
+        "refusing.MTS", lavfi(kPicture, 30) + lavfi(kTone, 30) +
+                            QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3",
+                                        "-ac", "2", "-b:a", "640k", "-f", "mpegts",
+                                        "-mpegts_m2ts_mode", "1"});
+    {
+        QFile file(camera);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 from = file.size() * 2 / 5;
+        file.seek(from);
+        file.write(QByteArray(file.size() * 9 / 10 - from, '\0'));
+    }
+    addAsCurrentRow(camera);
+    Watch watch(ui(), false);
+    QPointer<QWidget> dialog;
+    QString boxText;
+    Watch::Seen behindBox;
+    Watch::Seen afterBox;
+    Watch::Seen behindLaterDialog;
+    Watch::Seen afterDialogs;
+    bool heldLook = false;
+    // A dialog of the window's, no message box, stands.
+    const auto dialogOpen = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->isVisible() && !qobject_cast<QMessageBox*>(modal);
+    };
+    const auto closeDialog = [&dialog] {
+        if (dialog)
+            dialog->close();
+    };
+    const auto soundPlayedOn = [&watch] {
+        return watch.soundGain() >= 1.0 || watch.elapsedMs() >= kEventTimeoutMs / 3;
+    };
+    Steps run({
+        {"two seconds in",
+         [] { return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0; },
+         [this] { window().fileInfo(); }},
+        {"the information open", dialogOpen,
+         [&] {
+             dialog = QApplication::activeModalWidget();
+             dragHandleTo(kRefusedPercent);
+         }},
+        {"the box", [] { return messageBox() != nullptr; },
+         [&] {
+             boxText = messageBox()->text();
+             watch.reset();
+         }},
+        {"the box read", [&] { return watch.elapsedMs() >= kWatchMs; },
+         [&] {
+             behindBox = watch.seen();
+             heldLook = playingLook();
+             QMessageBox* box = messageBox();
+             if (box && !box->buttons().isEmpty())
+                 box->buttons().first()->click();
+         }},
+        {"the box closed, the information still open",
+         [&] { return !messageBox() && dialog && dialog->isVisible(); },
+         [&] { watch.reset(); }},
+        {"played on behind the information", soundPlayedOn,
+         [&] {
+             afterBox = watch.seen();
+             closeDialog();
+         }},
+        {"the information closed", [] { return !QApplication::activeModalWidget(); },
+         [this] { window().aboutFun(); }},
+        {"another dialog open", dialogOpen,
+         [&] {
+             dialog = QApplication::activeModalWidget();
+             watch.reset();
+         }},
+        {"played on behind it", soundPlayedOn,
+         [&] {
+             behindLaterDialog = watch.seen();
+             closeDialog();
+         }},
+        {"closed", [] { return !QApplication::activeModalWidget(); }, [&] { watch.reset(); }},
+        {"the pictures shown again",
+         [&] { return watch.positionGain() >= 1.0 || watch.elapsedMs() >= kEventTimeoutMs / 3; },
+         [&] {
+             afterDialogs = watch.seen();
+             endPlayback();
+         }},
+    });
+    window().on_PlayButton_clicked();
+    runSteps(run);
+    EXPECT_EQ(boxText, camera + ": error while seeking.\n");
+    EXPECT_EQ(watch.boxes(), 1);
+    // Held behind its box, with the look of a playing preview.
+    EXPECT_GT(behindBox.samples, 0);
+    EXPECT_EQ(behindBox.playingSamples, 0) << "the preview played behind the box";
+    EXPECT_LE(behindBox.highestSound, behindBox.lowestSound + 0.1);
+    EXPECT_LE(behindBox.highestPosition, behindBox.lowestPosition + 0.05);
+    EXPECT_TRUE(heldLook);
+    // Playing on once the box is closed, and behind a later dialog too.
+    for (const Watch::Seen* seen : {&afterBox, &behindLaterDialog}) {
+        SCOPED_TRACE(seen == &afterBox ? "after the box" : "behind a later dialog");
+        EXPECT_GT(seen->samples, 0);
+        EXPECT_EQ(seen->pausedSamples, 0) << "the preview was held";
+        EXPECT_GE(seen->highestSound - seen->lowestSound, 1.0);
+    }
+    // And shown as it plays once the dialogs are gone.
+    EXPECT_EQ(afterDialogs.pausedSamples, 0);
+    EXPECT_GE(afterDialogs.highestPosition - afterDialogs.lowestPosition, 1.0);
+    EXPECT_GT(afterDialogs.highestLabel, afterDialogs.lowestLabel);
+    EXPECT_GE(afterDialogs.pictureChanges, afterDialogs.shots / 2) << afterDialogs.shots << " shots";
+}
+
+}  // namespace
