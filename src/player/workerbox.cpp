@@ -78,9 +78,9 @@ void showWorkerBox(const PlayerState& player, const QString& text, const std::at
     showOnGuiThread(player, [text] { runWorkerBox(text); }, giveUp);
 }
 
-void setRefusedSeekTeller(RefusedSeekTeller teller)
+RefusedSeekTeller setRefusedSeekTeller(RefusedSeekTeller teller)
 {
-    refusedSeekTeller() = std::move(teller);
+    return std::exchange(refusedSeekTeller(), std::move(teller));
 }
 
 void showRefusedSeekBox(const PlayerState& player, const QString& text)

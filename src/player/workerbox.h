@@ -21,8 +21,9 @@ void runWorkerBox(const QString& text);
 // Shows the box of a seek the user asked for and the input refused, on the GUI
 // thread, given the serial of the player that refused it and the box's text; returns
 // once the box is closed. The window sets it: it holds a playing preview behind the box.
+// Returns the teller it replaces.
 using RefusedSeekTeller = std::function<void(uint64_t serial, const QString& text)>;
-void setRefusedSeekTeller(RefusedSeekTeller teller);
+RefusedSeekTeller setRefusedSeekTeller(RefusedSeekTeller teller);
 
 // Hands the refusal to the teller (a plain box without one) and waits as
 // showWorkerBox does.

@@ -11,17 +11,22 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "player/playerclock.h"
 #include "player/playersuite.h"
 #include "player/playsteps.h"
 #include "player/previewrules.h"
+#include "player/seeklanding.h"
+#include "player/seekplace.h"
+#include "player/workerbox.h"
 
 namespace {
 
@@ -440,8 +445,14 @@ TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands
              closeDialog();
          }},
         {"closed", [] { return !QApplication::activeModalWidget(); }, [&] { watch.reset(); }},
+        // The pictures catch up with the sound that played on behind the dialogs, and
+        // the label follows at the poll's next ticks.
         {"the pictures shown again",
-         [&] { return watch.positionGain() >= 1.0 || watch.elapsedMs() >= kEventTimeoutMs / 3; },
+         [&] {
+             return (watch.positionGain() >= 1.0 &&
+                     watch.seen().highestLabel > watch.seen().lowestLabel) ||
+                    watch.elapsedMs() >= kEventTimeoutMs / 3;
+         },
          [&] {
              afterDialogs = watch.seen();
              endPlayback();
@@ -469,6 +480,80 @@ TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands
     EXPECT_GE(afterDialogs.highestPosition - afterDialogs.lowestPosition, 1.0);
     EXPECT_GT(afterDialogs.highestLabel, afterDialogs.lowestLabel);
     EXPECT_GE(afterDialogs.pictureChanges, afterDialogs.shots / 2) << afterDialogs.shots << " shots";
+}
+
+// Which seeks have a box, on the real demuxer of a raw H.264 stream read part-way:
+// the user's seek that it refuses has one; the player's own (Play's seek to the start,
+// Stop's rewind, any other) has none. A seek to the start puts the reading at the
+// first byte, and a refused one leaves it where it was.
+TEST(SeekRequests, OnlyARefusedSeekOfTheUsersHasABox)
+{
+    constexpr int64_t kTwoSeconds = 2000000;
+    constexpr int kPacketsRead = 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.h264");
+    ASSERT_EQ(testsupport::runCommand(
+                  "ffmpeg", QStringList{"-v", "error", "-y"} + lavfi(kPicture, 3) +
+                                QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f",
+                                            "h264", path}),
+              0);
+    std::vector<std::pair<uint64_t, QString>> told;
+    RefusedSeekTeller before = setRefusedSeekTeller(
+        [&told](uint64_t serial, const QString& text) { told.emplace_back(serial, text); });
+    const struct
+    {
+        const char* name;
+        int64_t target;
+        bool byUser;
+        bool moves;
+    } cases[] = {
+        {"Play's seek to the start", 1, false, true},
+        {"Stop's rewind", 0, false, true},
+        {"a seek of the player's elsewhere", kTwoSeconds, false, false},
+        {"the user's seek elsewhere", kTwoSeconds, true, false},
+        {"the user's seek to the start", 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerState player;
+        player.serial = 7;
+        player.media_path = QFile::encodeName(path);
+        AVFormatContext* input = nullptr;
+        ASSERT_EQ(avformat_open_input(&input, player.media_path.constData(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+        player.format_ctx = input;
+        learnWhetherTimed(player);
+        EXPECT_TRUE(player.untimed_input);
+        AVPacket* packet = av_packet_alloc();
+        int64_t lastPos = -1;
+        for (int i = 0; i < kPacketsRead; ++i) {
+            ASSERT_EQ(readNextPacket(player, *input, packet), 0);
+            lastPos = packet->pos;
+            av_packet_unref(packet);
+        }
+        told.clear();
+        if (c.byUser)
+            requestUserSeek(player, c.target);
+        else
+            requestSeek(player, c.target);
+        SeekPlace place;
+        EXPECT_EQ(carryOutSeek(player, place), c.moves);
+        EXPECT_FALSE(player.seek_pending);
+        EXPECT_EQ(told.size(), size_t(c.byUser && !c.moves));
+        if (!told.empty()) {
+            EXPECT_EQ(told.front().first, player.serial);
+            EXPECT_EQ(told.front().second, path + ": error while seeking.\n");
+        }
+        ASSERT_EQ(readNextPacket(player, *input, packet), 0);
+        if (c.moves)
+            EXPECT_EQ(packet->pos, 0);
+        else
+            EXPECT_GT(packet->pos, lastPos);
+        av_packet_free(&packet);
+        av_packet_free(&player.peeked_packet);
+        avformat_close_input(&input);
+    }
+    setRefusedSeekTeller(std::move(before));
 }
 
 }  // namespace
