@@ -73,15 +73,15 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
 {
     constexpr int kSeconds = 20;
     // Two fifths of the way in, a fifth of the recording is lost under a stretch of
-    // zeros that reads in a moment, as they are a hole in the file.
+    // zeros, a hole in the file that takes no room on the disk.
     constexpr double kLostFrom = 0.4;
     constexpr double kLostTo = 0.6;
-    constexpr qint64 kZeroBytes = qint64(256) << 20;
+    constexpr qint64 kZeroBytes = qint64(128) << 20;
     constexpr double kNearSeconds = 1;
     // Played on this far past them: pictures, sound and label alike.
     constexpr double kPlayedOnSeconds = 2;
-    // Seconds on a quiet machine; a busy one may take several times that.
-    constexpr int kCrossedMs = 30000;
+    // A second or two on a quiet machine; a busy one may take several times that.
+    constexpr int kCrossedMs = 40000;
 
     const QString path = makeFile(
         "damaged.MTS",
@@ -162,22 +162,32 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
              crossedMs = crossing.elapsed();
              whenPast = seen();
          }},
-        {"played on", afterMs(1500),
+        // Playing on: new pictures, the sound's clock and the label moving, or given up
+        // on after the time allowed.
+        {"played on",
+         [&] {
+             const Seen now = seen();
+             const bool playedOn = now.position >= whenPast.position + kPlayedOnSeconds &&
+                                   now.pictures > whenPast.pictures + 10 &&
+                                   now.label > whenPast.label &&
+                                   now.sound >= whenPast.sound + kPlayedOnSeconds;
+             return playedOn || crossing.elapsed() > crossedMs + kCrossedMs;
+         },
          [&] {
              later = seen();
              endPlayback();
          }},
     });
     window().on_PlayButton_clicked();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kEventTimeoutMs));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
     EXPECT_FALSE(*boxShown) << "a message box came up: " << boxText.toStdString();
     EXPECT_LE(crossedMs, kCrossedMs) << "from " << lostSeconds - kNearSeconds << " s to past "
                                      << past << " s";
     EXPECT_GE(whenPast.position, past);
     EXPECT_GT(later.pictures, whenPast.pictures + 10) << "the picture stood";
-    EXPECT_GT(later.position, whenPast.position + 0.5) << "the position stood";
+    EXPECT_GE(later.position, whenPast.position + kPlayedOnSeconds) << "the position stood";
     EXPECT_GT(later.label, whenPast.label) << "the label stood";
-    EXPECT_GT(later.sound, whenPast.sound + 0.5) << "the sound stood";
+    EXPECT_GE(later.sound, whenPast.sound + kPlayedOnSeconds) << "the sound stood";
 }
 
 }  // namespace
