@@ -186,6 +186,10 @@ void readPackets(PlayerState& player)
             waitForChange(player);
             continue;
         }
+        // A read that failed while it passed over bytes (damage that the demuxer
+        // searches through a piece at a time) is followed by the next at once; only an
+        // input that gave nothing new is waited for.
+        const int64_t readFrom = input->pb ? avio_tell(input->pb) : -1;
         const int read = readNextPacket(player, *input, packet);
         if (read < 0) {
             const ReadOutcome outcome = readOutcome(player, *input, read);
@@ -193,7 +197,7 @@ void readPackets(PlayerState& player)
             // A failing input would fail the search for a key frame further back too.
             if (outcome == ReadOutcome::End && landing.stepBackAtEnd(player))
                 eof = false;
-            else if (!eof)
+            else if (!eof && !(readFrom >= 0 && avio_tell(input->pb) > readFrom))
                 SDL_Delay(kReadRetryMs);
             continue;
         }

@@ -49,8 +49,10 @@ bool SeekPlace::restore(AVFormatContext& input)
     // knows the times.
     const bool bytes = withoutIndex(input) && !(input.iformat->flags & AVFMT_NO_BYTE_SEEK);
     const bool restored = bytes ? restoreBytes(input) : restoreTime(input);
-    for (Last& last : m_streams)
+    for (Last& last : m_streams) {
         last.catchingUp = restored && last.given;
+        last.againSincePos = -1;
+    }
     return restored;
 }
 
@@ -62,6 +64,7 @@ bool SeekPlace::givenAgain(const AVPacket& packet)
         m_streams.resize(size_t(packet.stream_index) + 1);
     Last& last = m_streams[size_t(packet.stream_index)];
     if (last.catchingUp) {
+        countAgain(last, packet);
         // Its last packet itself ends the catching up; one after it, when the last
         // never comes again, ends it too and is new.
         if (sameAs(packet, last)) {
@@ -87,6 +90,10 @@ void SeekPlace::note(Last& last, const AVPacket& packet)
         last.time = decodingTime(packet);
     // A demuxer that splits what it read in one piece gives the position with the
     // first part only.
+    if (packet.pos >= 0 && packet.pos != last.pos)
+        last.sincePos = 0;
+    else
+        ++last.sincePos;
     if (packet.pos >= 0) {
         last.pos = packet.pos;
         std::rotate(last.positions.begin(), last.positions.begin() + 1, last.positions.end());
@@ -145,13 +152,29 @@ bool SeekPlace::restoreTime(AVFormatContext& input) const
     return avformat_seek_file(&input, -1, INT64_MIN, earliest, earliest, 0) >= 0;
 }
 
-// The same packet: the same contents, and the same position and time where both
-// sides know them.
+// Counts the packets given again from the first one at the last position known on.
+// A demuxer gives the packets of one position (a PES, an Ogg page, a laced block)
+// alike once it reads them from the start of the position.
+void SeekPlace::countAgain(Last& last, const AVPacket& packet)
+{
+    if (packet.pos >= 0 && packet.pos != last.pos)
+        last.againSincePos = -1;
+    else if (packet.pos == last.pos && last.againSincePos < 0)
+        last.againSincePos = 0;
+    else if (last.againSincePos >= 0)
+        ++last.againSincePos;
+}
+
+// The same packet: the same contents, the same position and time where both sides
+// know them, and as many packets after the last position known. A demuxer may not
+// know the times again before it finds its way, and an earlier equal packet of a
+// still scene has neither a position nor a time of its own.
 bool SeekPlace::sameAs(const AVPacket& packet, const Last& last)
 {
     return packet.size == last.size && checksum(packet) == last.sum &&
            (packet.pos < 0 || last.ownPos < 0 || packet.pos == last.ownPos) &&
-           (packet.pts == AV_NOPTS_VALUE || last.pts == AV_NOPTS_VALUE || packet.pts == last.pts);
+           (packet.pts == AV_NOPTS_VALUE || last.pts == AV_NOPTS_VALUE || packet.pts == last.pts) &&
+           (last.pos < 0 || last.againSincePos == last.sincePos);
 }
 
 // Where the stream's positions are known they decide, and a packet without one is

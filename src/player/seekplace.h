@@ -48,6 +48,11 @@ private:
         // The latest decoding time and position known, which may be of earlier packets.
         int64_t time = INT64_MIN;  // in the stream's time base; INT64_MIN unknown
         int64_t pos = -1;
+        // Packets given since the first one at pos: equal packets, most without a
+        // position of their own (a still scene), are told apart by their count.
+        int sincePos = 0;
+        // While catching up: packets given again since the first one at pos, -1 before it.
+        int againSincePos = -1;
         // Recent known positions, oldest first; -1 where fewer were given.
         Positions positions = noPositions();
         bool given = false;
@@ -57,6 +62,7 @@ private:
     bool restoreBytes(AVFormatContext& input) const;
     bool restoreTime(AVFormatContext& input) const;
     static void note(Last& last, const AVPacket& packet);
+    static void countAgain(Last& last, const AVPacket& packet);
     static bool sameAs(const AVPacket& packet, const Last& last);
     static bool after(const AVPacket& packet, const Last& last);
 

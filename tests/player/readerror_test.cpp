@@ -672,7 +672,7 @@ struct Demuxer
     {
         const auto seekTo = [this](double share) {
             const int64_t at = input->start_time + int64_t(input->duration * share);
-            return avformat_seek_file(input, -1, INT64_MIN, at, INT64_MAX, 0);
+            return avformat_seek_file(input, -1, INT64_MIN, at, INT64_MAX, searchFlags);
         };
         switch (left) {
         case Left::Unmoved:
@@ -695,6 +695,8 @@ struct Demuxer
     }
 
     AVFormatContext* input = nullptr;
+    // Of the searches that leave the demuxer elsewhere.
+    int searchFlags = 0;
     SeekPlace place;
     Given given;
     size_t givenCount = 0;
@@ -763,6 +765,14 @@ TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
         return sources + QStringList{"-i", srt, "-map", "0", "-map", "1", "-map", "2"} + h264 +
                QStringList{"-c:a", "aac", "-c:s", "srt"};
     };
+    const QStringList dvd = {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-c:a", "mp2", "-f",
+                             "vob"};
+    // Six seconds of motion, then six of black.
+    const QStringList motionThenBlack =
+        lavfi(kPicture, kSeconds / 2) +
+        lavfi("color=c=black:size=320x240:rate=25", kSeconds / 2) + lavfi(kTone, kSeconds) +
+        QStringList{"-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0[v]", "-map", "[v]", "-map",
+                    "2:a"};
     const std::vector<Left> moved = {Left::Unmoved, Left::Ahead, Left::AtStart};
     const std::vector<Left> refused = {Left::Refused};
     const struct
@@ -771,13 +781,17 @@ TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
         QString file;
         QStringList args;
         std::vector<Left> leftings;
+        int searchFlags = 0;
     } files[] = {
         // A byte seek starts the parsers afresh, which hand out their first pieces cut
         // and timed otherwise.
-        {"MPEG-PS", "program.mpg",
-         sources + QStringList{"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-c:a", "mp2", "-f",
-                               "vob"},
+        {"MPEG-PS", "program.mpg", sources + dvd, moved},
+        // A still scene is equal skipped pictures, most without a position or a time of
+        // their own: an earlier copy of the last one given is not that picture.
+        {"still MPEG-PS", "still.vob",
+         lavfi("color=c=gray:size=320x240:rate=25", kSeconds) + lavfi(kTone, kSeconds) + dvd,
          moved},
+        {"MPEG-PS ending in black", "black.vob", motionThenBlack + dvd, moved},
         // Several sound frames to a PES, which a byte seek to its start loses.
         {"M2TS", "camera.m2ts",
          sources + h264 +
@@ -796,6 +810,10 @@ TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
          moved},
         {"camera", "camera.MTS", sources + kCameraCodecs, moved},
         {"mp4", "moved.mp4", sources + h264 + QStringList{"-c:a", "aac"}, moved},
+        // Times only at the ends of pages, many packets to a page. Its demuxer waits
+        // for a key picture after a search that succeeds, never after one that fails.
+        {"Ogg", "theora.ogv", sources + QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"},
+         moved, AVSEEK_FLAG_ANY},
         {"refusing camera", "refusing.MTS", refusingCameraArgs(), refused},
     };
     std::vector<std::pair<QString, QStringList>> making;
@@ -820,6 +838,7 @@ TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
         for (size_t l = 0; l < leftings.size(); ++l) {
             SCOPED_TRACE(testing::Message() << file.name << ", " << kLeftNames[int(leftings[l])]);
             Demuxer reading(path);
+            reading.searchFlags = file.searchFlags;
             std::string wrong;
             size_t lastCut = 0;
             for (int cut = 0; cut < kCuts && wrong.empty(); ++cut) {
@@ -842,6 +861,7 @@ TEST_F(ReadError, TheReadingGivesEveryPacketOnceAfterAFailedSeek)
         for (const double share : kLoneCuts) {
             SCOPED_TRACE(testing::Message() << file.name << ", cut at " << share);
             Demuxer reading(path);
+            reading.searchFlags = file.searchFlags;
             reading.readTo(size_t(packets * share));
             ASSERT_TRUE(reading.failSeek(leftings.front()));
             reading.readTo();
