@@ -5,6 +5,7 @@
 #include "trimcheck.h"
 #include "probetext.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,6 +15,10 @@
 namespace encwork {
 
 namespace {
+
+// A seek that lands this little after the span's start passed over nothing of it: time
+// stamps come rounded.
+constexpr double kLandingSlack = 0.001;
 
 StreamKinds kindOf(const AVStream* stream)
 {
@@ -35,32 +40,33 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// The kinds of stream with a packet within the span of a source; false when it cannot be
-// opened.
-bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried)
+// Reads a source's packets from where it stands up to the span's end, noting the kinds of
+// stream with a packet within the span. False when the reading began after the span's
+// start: whatever lay before was passed over.
+bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamKinds declared,
+                   StreamKinds& carried)
 {
-    StreamKinds declared;
-    AVFormatContext* context = openMedia(av, path);
-    if (!context)
-        return false;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        add(kindOf(context->streams[i]), declared);
     const double fileStart =
         context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
-    if (span.start > 0.0) {
-        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
-        av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD);
-    }
+    double earliest = span.start;
+    bool timed = false;
     AVPacket* packet = av.packetAlloc();
     while (packet && !covers(carried, declared) && av.readFrame(context, packet) >= 0) {
         const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
         const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // Where the reading stands: a picture shown later than it is decoded keeps its
+        // decoding time.
+        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
         bool within = true, after = false;
         if (stream && stamp != AV_NOPTS_VALUE) {
-            const double from = stamp * av_q2d(stream->time_base) - fileStart;
-            within = inSpan(from, from + packet->duration * av_q2d(stream->time_base), span);
+            const double base = av_q2d(stream->time_base);
+            const double from = stamp * base - fileStart;
+            within = inSpan(from, from + packet->duration * base, span);
             after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
+            const double at = order * base - fileStart;
+            earliest = timed ? std::min(earliest, at) : at;
+            timed = true;
         }
         if (stream && within)
             add(kindOf(stream), carried);
@@ -69,7 +75,39 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
             break;
     }
     av.packetFree(&packet);
-    av.closeInput(&context);
+    return !timed || earliest <= span.start + kLandingSlack;
+}
+
+// The kinds of stream with a packet within the span of a source; false when it cannot be
+// opened. A seek follows one stream (the picture): where that one starts after the span's
+// start, the seek lands on its first packet, past the others' packets before it, or fails.
+// The source is then read from its beginning, which holds only those others up to there.
+bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried)
+{
+    StreamKinds declared;
+    AVFormatContext* context = openMedia(av, path);
+    if (!context)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        add(kindOf(context->streams[i]), declared);
+    bool sought = false;
+    if (span.start > 0.0) {
+        const double fileStart =
+            context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
+        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
+        sought = av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    // A seek that fails leaves the reading anywhere, at worst at the end.
+    const bool whole = (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried);
+    if (!whole && !covers(carried, declared)) {
+        av.closeInput(&context);
+        context = openMedia(av, path);
+        carried = {};
+        if (context)
+            readSpanKinds(av, context, span, declared, carried);
+    }
+    if (context)
+        av.closeInput(&context);
     return true;
 }
 
@@ -105,8 +143,9 @@ std::vector<std::string> packetListArgs(const std::string& path, Span span)
     return args;
 }
 
-// False when the listing holds nothing of the file: ffprobe could not read it.
-bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds)
+// False when the listing holds nothing of the file: ffprobe could not read it. landedLate,
+// when given, tells whether the listing's first packets came after the span's start.
+bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds, bool* landedLate = nullptr)
 {
     const ProbeText text = readProbeText(listing);
     std::vector<StreamKinds> streams;
@@ -120,6 +159,8 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
     }
     const std::string startText = probeValue(text.format, "start_time");
     const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
+    bool timed = false;
+    double earliest = 0.0;
     for (const ProbeSection& packet : text.packets) {
         const int index = std::atoi(probeValue(packet, "stream_index").c_str());
         if (index < 0 || size_t(index) >= streams.size())
@@ -127,11 +168,19 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
         std::string stamp = probeValue(packet, "pts_time");
         if (stamp.empty())
             stamp = probeValue(packet, "dts_time");
+        const std::string dts = probeValue(packet, "dts_time");
+        if (!stamp.empty()) {
+            const double at = std::atof((dts.empty() ? stamp : dts).c_str()) - fileStart;
+            earliest = timed ? std::min(earliest, at) : at;
+            timed = true;
+        }
         const double from = std::atof(stamp.c_str()) - fileStart;
         const double to = from + std::atof(probeValue(packet, "duration_time").c_str());
         if (whole || stamp.empty() || inSpan(from, to, span))
             add(streams[size_t(index)], kinds);
     }
+    if (landedLate)
+        *landedLate = !timed || earliest > span.start + kLandingSlack;
     return text.hasFormat;
 }
 
@@ -181,7 +230,14 @@ bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
         return false;
     if (const Libav* av = libav())
         return libavSourceKinds(*av, path, m_span, carried);
-    return probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried);
+    bool landedLate = false;
+    const bool read = probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried, &landedLate);
+    if (!read || m_span.start <= 0.0 || !landedLate)
+        return read;
+    // As with libav: the listing's seek followed the picture past what lay before it.
+    const Span fromStart{0.0, m_span.length < 0.0 ? -1.0 : m_span.start + m_span.length};
+    carried = {};
+    return probeKinds(m_lister(packetListArgs(path, fromStart)), m_span, false, carried);
 }
 
 StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
