@@ -59,6 +59,7 @@ private:
     bool sourceKinds(const std::string& path, StreamKinds& carried);
     StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
     std::string holdsNothing(const std::string& written);
+    std::string shortOfSound(const std::string& written);
 
     Lister m_lister;
     std::string m_pictureSource;
@@ -68,6 +69,7 @@ private:
     bool m_read = false;
     StreamKinds m_wanted;
     bool m_sourcesRead = false;  // every source was read within the span
+    double m_soundWithin = 0.0;  // seconds of sound the sound source holds within a trim
     std::string m_notice;
 };
 
