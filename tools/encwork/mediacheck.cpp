@@ -62,8 +62,8 @@ Args keyFramePacketsArgs(const std::string& media, double at, double back)
         ? "%+" + fixed(at + kStampSlack)
         : "+" + fixed(at - back) + "%+" + fixed(back + kStampSlack);
     return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
-            "-show_entries", "stream=index:packet=pts_time,dts_time,flags:format=start_time,format_name", "-of", "default",
-            fileArg(media)};
+            "-show_entries", "stream=index:packet=pts_time,dts_time,flags:format=start_time,format_name",
+            "-of", "default", fileArg(media)};
 }
 
 double seekBeforeKeyFrame(const std::string& listing, double at)

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -150,15 +150,15 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
     }
     // A seek that fails leaves the reading anywhere, at worst at the end.
     SoundReach reach;
-    const bool whole =
-        (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, sound ? &reach : nullptr);
+    SoundReach* measure = sound ? &reach : nullptr;
+    const bool whole = (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, measure);
     if (!whole && !covers(carried, declared)) {
         av.closeInput(&context);
         context = openMedia(av, path);
         carried = {};
         reach = {};
         if (context)
-            readSpanKinds(av, context, span, declared, carried, sound ? &reach : nullptr);
+            readSpanKinds(av, context, span, declared, carried, measure);
     }
     if (sound)
         *sound = reach;
@@ -227,8 +227,9 @@ std::vector<std::string> packetListArgs(const std::string& path, Span span)
 }
 
 // False when the listing holds nothing of the file: ffprobe could not read it. landedLate,
-// when given, tells whether the listing's first packets came after the span's start.
-bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds, bool* landedLate = nullptr)
+// when given, tells whether the listing's packets all came after the span's start.
+bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds,
+                bool* landedLate = nullptr)
 {
     const ProbeText text = readProbeText(listing);
     std::vector<StreamKinds> streams;
@@ -263,7 +264,7 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
             add(streams[size_t(index)], kinds);
     }
     if (landedLate)
-        *landedLate = !timed || earliest > span.start + kLandingSlack;
+        *landedLate = timed && earliest > span.start + kLandingSlack;
     return text.hasFormat;
 }
 
@@ -315,9 +316,9 @@ bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
         // Only a trim can make the job take less sound than the span holds: a seek that
         // lands late.
         SoundReach reach;
-        const bool trimmed = m_span.start > 0.0 || m_span.length >= 0.0;
-        const bool read = libavSourceKinds(*av, path, m_span, carried, trimmed && path == m_soundSource ? &reach : nullptr);
-        if (trimmed && path == m_soundSource)
+        const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && path == m_soundSource;
+        const bool read = libavSourceKinds(*av, path, m_span, carried, measured ? &reach : nullptr);
+        if (measured)
             m_soundWithin = reach.seconds(false);
         return read;
     }

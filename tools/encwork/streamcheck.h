@@ -25,7 +25,9 @@ std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
 // before a trim's start, or that holds no packet at all, is nothing the file can keep. A
-// trim within which the sources carry nothing at all fails however much ffmpeg wrote.
+// trim within which the sources carry nothing at all fails however much ffmpeg wrote, and
+// so does a file that holds a small part of the sound the sources hold within a trim (its
+// first ten minutes are measured).
 //
 // libav is loaded at run time, once (the cover question may have loaded it already). Where
 // it cannot be loaded the check lists the packets with ffprobe through lister instead. The sources are read on a thread beside the
