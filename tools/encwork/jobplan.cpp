@@ -5,6 +5,7 @@
 #include "failurereason.h"
 #include "mediacheck.h"
 #include "profiles/audiocodectable.h"
+#include "streamcheck.h"
 #include "trimcheck.h"
 
 #include <algorithm>
@@ -338,10 +339,16 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint)
     job.inputSeek = job.window.start;
     if (job.window.start <= 0.0 || job.still || !seekPoint)
         return;
+    // A job without the picture needs no key frame, only where the picture starts.
+    if (!job.wantVideo) {
+        if (pictureStartsAfter(media, job.window.start))
+            job.inputSeek = 0.0;
+        return;
+    }
     const double found = seekPoint(media, job.window.start);
     if (found == kPictureStartsLater)
         job.inputSeek = 0.0;
-    else if (found >= 0.0 && job.wantVideo)
+    else if (found >= 0.0)
         job.inputSeek = std::min(found, job.window.start);
 }
 

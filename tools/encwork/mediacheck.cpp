@@ -86,7 +86,10 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
         // Packets come in file order; the last key frame before the time wins.
         found = std::max(0.0, dts - start - lead);
     }
-    if (found < 0.0 && !anyBefore && !text.streams.empty())
+    // Media without a picture is sought straight to the time: nothing to look for further back.
+    if (text.hasFormat && text.streams.empty())
+        return at;
+    if (found < 0.0 && !anyBefore)
         return kPictureStartsLater;
     return found;
 }

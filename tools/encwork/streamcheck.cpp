@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -93,6 +94,11 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
     const double stretchEnd = span.start + (span.length >= 0.0 ? std::min(span.length, kSoundReachSeconds)
                                                                : kSoundReachSeconds);
     bool stretchRead = !sound;
+    // The stretch is read once each sound stream has passed its end.
+    unsigned soundStreams = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        soundStreams += kindOf(context->streams[i]).sound ? 1 : 0;
+    std::set<int> passed;
     double earliest = span.start;
     bool timed = false;
     AVPacket* packet = av.packetAlloc();
@@ -116,7 +122,9 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
             // A packet of unknown length counts from its start: the next one's start ends it.
             if (sound && kindOf(stream).sound && from < stretchEnd && std::max(from, to) >= span.start)
                 sound->add(packet->stream_index, std::max(from, span.start), std::clamp(to, from, stretchEnd));
-            stretchRead = stretchRead || at > stretchEnd + kInterleaveSeconds;
+            if (sound && kindOf(stream).sound && from >= stretchEnd)
+                passed.insert(packet->stream_index);
+            stretchRead = stretchRead || passed.size() >= soundStreams || at > stretchEnd + kInterleaveSeconds;
         }
         if (stream && within)
             add(kindOf(stream), carried);
@@ -269,6 +277,46 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
 }
 
 }  // namespace
+
+bool pictureStartsAfter(const std::string& media, double seconds)
+{
+    const Libav* av = isRegularFile(media) ? libav() : nullptr;
+    AVFormatContext* context = av ? openMedia(*av, media) : nullptr;
+    if (!context)
+        return false;
+    StreamKinds declared;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        add(kindOf(context->streams[i]), declared);
+    bool later = false;
+    AVPacket* packet = declared.picture ? av->packetAlloc() : nullptr;
+    bool timed = context->start_time != AV_NOPTS_VALUE;
+    double fileStart = timed ? context->start_time / double(AV_TIME_BASE) : 0.0;
+    while (packet && av->readFrame(context, packet) >= 0) {
+        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
+        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        av->packetUnref(packet);
+        if (!stream || stamp == AV_NOPTS_VALUE)
+            continue;
+        const double base = av_q2d(stream->time_base);
+        if (!timed) {
+            fileStart = order * base;
+            timed = true;
+        }
+        if (kindOf(stream).picture) {
+            later = stamp * base - fileStart > seconds + kLandingSlack;
+            break;
+        }
+        if (order * base - fileStart > seconds + kInterleaveSeconds) {
+            later = true;
+            break;
+        }
+    }
+    av->packetFree(&packet);
+    av->closeInput(&context);
+    return later;
+}
 
 std::string missingStreams(StreamKinds wanted, StreamKinds kept)
 {

@@ -21,6 +21,11 @@ struct StreamKinds
 // are there wherever the sources had them.
 std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 
+// Whether the picture of media (a regular file) starts after seconds from its start, where
+// there is sound before it: read with libav from the start until its first picture. False
+// for media without a picture, or that cannot be read.
+bool pictureStartsAfter(const std::string& media, double seconds);
+
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
