@@ -62,6 +62,16 @@ QString clip(const QString& name)
     else if (name == "wrapped.MTS")  // the camera clip with its time stamps wrapping at 2.3 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("camera.MTS"), "-c", "copy", "-output_ts_offset", "95440", "-f", "mpegts", path}), 0);
+    else if (name == "sound5.m4a")
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "sine=frequency=440:duration=5", "-c:a", "aac", path}), 0);
+    else if (name == "picture3.mp4")
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=320x240:rate=25:duration=3", "-c:v", "libx264", path}), 0);
+    else if (name.startsWith("latepicture."))  // 5 s of sound, its picture from 2 s to 5 s
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                  clip("sound5.m4a"), "-itsoffset", "2", "-i", clip("picture3.mp4"), "-map", "1:v", "-map", "0:a",
+                  "-c", "copy", path}), 0);
     else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("keyed20.mp4"), "-c", "copy", path}), 0);
@@ -592,6 +602,62 @@ TEST_F(EncworkJobs, ATrimBeyondTheSourceOrOfNoTimeWritesNothing)
         EXPECT_NE(run.exitCode, 0);
         EXPECT_EQ(failedWords(run), c.words) << run.stderrAll().toStdString();
         EXPECT_EQ(entriesIn(folder.path()), QStringList());
+    }
+}
+
+// How long the first sound stream of a file lasts, by its decoded samples.
+double soundSeconds(const QString& file)
+{
+    QString text;
+    testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                        "stream=sample_rate:frame=nb_samples", "-of", "default=nw=1", file}, &text);
+    double samples = 0, rate = 0;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith("nb_samples="))
+            samples += line.mid(11).toDouble();
+        else if (line.startsWith("sample_rate="))
+            rate = line.mid(12).toDouble();
+    }
+    return rate > 0 ? samples / rate : 0;
+}
+
+// Five seconds of sound whose picture starts at 2 s, trimmed to a second of the sound alone:
+// by the list's pair, by the converter's script, and with the picture left out. A seek in
+// such a source follows the picture and lands at 2 s, past the second the job keeps; the job
+// still converts that second of sound, in every container.
+TEST_F(EncworkJobs, ATrimInsideTheSoundBeforeALatePictureKeepsItsSound)
+{
+    const QStringList avi = {"-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    const QStringList mp4 = {"-y", "-vcodec", "libx264", "-acodec", "libfaac"};
+    const QStringList mp3 = {"-y", "-vn", "-acodec", "libmp3lame"};
+    for (const char* container : {"mkv", "ts", "mp4"}) {
+        const QString source = clip(QString("latepicture.%1").arg(container));
+        // The script's trims: frames 10 to 31 and 21 to 42 at its 21 frames a second.
+        const QString early = clip(QString("late-early-%1.avs").arg(container));
+        const QString late = clip(QString("late-late-%1.avs").arg(container));
+        ASSERT_TRUE(writeText(early, scriptText(source, 320, 240, 5.0, {}, {"clip = clip.Trim(10, 31)"})));
+        ASSERT_TRUE(writeText(late, scriptText(source, 320, 240, 5.0, {}, {"clip = clip.Trim(21, 42)"})));
+        const struct
+        {
+            const char* name;
+            QStringList args;
+            QString extension;
+        } jobs[] = {
+            {"pair from 0.5 s", QStringList{"-ss", "0.5", "-t", "1", "-i", source} + avi, "avi"},
+            {"pair from 1 s", QStringList{"-ss", "1", "-t", "1", "-i", source} + avi, "avi"},
+            {"script from 0.48 s", QStringList{"-i", early} + mp4, "mp4"},
+            {"script from 1 s", QStringList{"-i", late} + mp4, "mp4"},
+            {"sound alone", QStringList{"-ss", "0.5", "-t", "1", "-i", source} + mp3, "mp3"},
+        };
+        for (const auto& job : jobs) {
+            SCOPED_TRACE(QString("%1, %2").arg(container, job.name).toStdString());
+            QTemporaryDir folder;
+            const QString out = folder.filePath("trimmed." + job.extension);
+            const EncworkRun run = runEncwork(job.args + QStringList{out});
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_EQ(failedWords(run), "");
+            EXPECT_NEAR(soundSeconds(out), 1.0, 0.2);
+        }
     }
 }
 

@@ -85,7 +85,8 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     const QString both = dir.filePath("both.mkv"), sound = dir.filePath("sound.mka"),
                   picture = dir.filePath("picture.mkv"), covered = dir.filePath("covered.mp3"),
                   text = dir.filePath("text.mp4"), headerOnly = dir.filePath("empty.mkv"),
-                  stream = dir.filePath("dvd.mpg"), shortSound = dir.filePath("shortsound.mkv");
+                  stream = dir.filePath("dvd.mpg"), shortSound = dir.filePath("shortsound.mkv"),
+                  latePicture = dir.filePath("latepicture.mkv"), tinySound = dir.filePath("tiny.mka");
     const QStringList testsrc = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1"};
     const QStringList sine = {"-f", "lavfi", "-i", "sine=duration=1"};
     ASSERT_TRUE(make(testsrc + sine + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, both));
@@ -101,6 +102,14 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     // Three seconds of picture, the first second with sound.
     ASSERT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=3"} + sine
                      + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, shortSound));
+    // Five seconds of sound whose picture starts at 2 s: a seek follows the picture.
+    const QString fiveSeconds = dir.filePath("five.mka"), threeSeconds = dir.filePath("three.mkv");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "sine=duration=5", "-c:a", "aac"}, fiveSeconds));
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=3", "-c:v", "libx264"},
+                     threeSeconds));
+    ASSERT_TRUE(make({"-i", fiveSeconds, "-itsoffset", "2", "-i", threeSeconds, "-map", "1:v", "-map", "0:a", "-c",
+                      "copy"}, latePicture));
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "sine=duration=0.1", "-c:a", "mp2"}, tinySound));
     QFile textFile(text);
     ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
     textFile.write("not media\n");
@@ -139,6 +148,16 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
         {"span after the sound ended, to the end", shortSound, shortSound, picture, "", {1.5, -1.0}},
         {"span across the sound's end", shortSound, shortSound, picture, "holds no sound", {0.5, 2.0}},
         {"span before the picture", picture, picture, sound, "holds no picture", {0.0, 0.5}},
+        {"span inside the sound before a late picture", latePicture, latePicture, sound, "", {0.5, 1.0}},
+        {"span inside the sound before a late picture, to the end", latePicture, latePicture, latePicture, "",
+         {1.0, -1.0}},
+        // What a seek that landed at the picture leaves: the sound's last tenth of a second.
+        {"a small part of the sound within the span", latePicture, latePicture, tinySound,
+         "holds 0.1 s of sound, though the source holds 1.0 s within the trim", {0.5, 1.0}},
+        {"a small part of the sound to the end", latePicture, latePicture, both,
+         "holds 1.0 s of sound, though the source holds 4.0 s within the trim", {1.0, -1.0}},
+        {"span inside the sound before a late picture, sound lost", latePicture, latePicture, picture,
+         "holds no sound", {1.0, 1.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,9 @@
 #include "avsscript.h"
 #include "classiclist.h"
 #include "failurereason.h"
+#include "mediacheck.h"
 #include "profiles/audiocodectable.h"
+#include "streamcheck.h"
 #include "trimcheck.h"
 
 #include <algorithm>
@@ -328,15 +330,26 @@ void planCover(Job& job, const std::string& picture, const CoverLength& coverLen
 }
 
 // The inputs are read from a place that decodes; what lies before the start is decoded
-// and dropped on the output side, so the kept span starts with its own picture.
-void planSeek(Job& job, const std::string& picture, const SeekPoint& seekPoint)
+// and dropped on the output side, so the kept span starts with its own picture. A source
+// whose picture starts after the trim's start is read from its beginning: a seek follows
+// the picture and would land on its first key frame, past the sound before it. Until the
+// picture starts there is only sound to decode, so that costs little.
+void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint)
 {
     job.inputSeek = job.window.start;
-    if (job.window.start > 0.0 && job.wantVideo && !job.still && seekPoint) {
-        const double found = seekPoint(picture, job.window.start);
-        if (found >= 0.0)
-            job.inputSeek = std::min(found, job.window.start);
+    if (job.window.start <= 0.0 || job.still || !seekPoint)
+        return;
+    // A job without the picture needs no key frame, only where the picture starts.
+    if (!job.wantVideo) {
+        if (pictureStartsAfter(media, job.window.start))
+            job.inputSeek = 0.0;
+        return;
     }
+    const double found = seekPoint(media, job.window.start);
+    if (found == kPictureStartsLater)
+        job.inputSeek = 0.0;
+    else if (found >= 0.0)
+        job.inputSeek = std::min(found, job.window.start);
 }
 
 // Returns the input's number.
@@ -632,7 +645,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     if (!chooseCodecs(job, plan.error) || !openInput(job, plan) || !readSpan(job, plan))
         return plan;
     planCover(job, plan.pictureSource, coverLength);
-    planSeek(job, plan.pictureSource, seekPoint);
+    // Also a job that leaves the picture out: the seek in its source follows the picture.
+    planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint);
 
     Args& a = plan.ffmpegArgs;
     // Verbose for ffmpeg's closing count of the frames each input stream decoded.

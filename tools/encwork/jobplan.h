@@ -35,7 +35,10 @@ struct JobPlan
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from
-// the file's start): at or before the key frame that precedes it. Negative when unknown.
+// the file's start): at or before the key frame that precedes it. Negative when unknown;
+// kPictureStartsLater (mediacheck.h) when the picture has nothing up to seconds. A job that
+// leaves the picture out asks libav instead where the picture starts, and only where
+// seekPoint is given.
 using SeekPoint = std::function<double(const std::string& media, double seconds)>;
 
 // For media whose only picture is a cover (a song's attached picture): how long the media

@@ -62,8 +62,8 @@ Args keyFramePacketsArgs(const std::string& media, double at, double back)
         ? "%+" + fixed(at + kStampSlack)
         : "+" + fixed(at - back) + "%+" + fixed(back + kStampSlack);
     return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
-            "-show_entries", "packet=pts_time,dts_time,flags:format=start_time,format_name", "-of", "default",
-            fileArg(media)};
+            "-show_entries", "stream=index:packet=pts_time,dts_time,flags:format=start_time,format_name",
+            "-of", "default", fileArg(media)};
 }
 
 double seekBeforeKeyFrame(const std::string& listing, double at)
@@ -72,18 +72,25 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
     const double start = number(text.format, "start_time", 0.0);
     const double lead = seekLead(text.format);
     double found = -1.0;
+    bool anyBefore = false;
     for (const ProbeSection& packet : text.packets) {
-        if (probeValue(packet, "flags").find('K') == std::string::npos)
-            continue;
         // A stream that starts just before the time stamps wrap has its first stamps, and its
         // start, below zero: they count like any other.
         const double pts = number(packet, "pts_time", number(packet, "dts_time", kMissing));
         const double dts = number(packet, "dts_time", pts);
-        if (std::isnan(pts) || pts - start > at + kStampSlack)
+        if (!std::isnan(pts) && pts - start > at + kStampSlack)
+            continue;
+        anyBefore = true;
+        if (std::isnan(pts) || probeValue(packet, "flags").find('K') == std::string::npos)
             continue;
         // Packets come in file order; the last key frame before the time wins.
         found = std::max(0.0, dts - start - lead);
     }
+    // Media without a picture is sought straight to the time: nothing to look for further back.
+    if (text.hasFormat && text.streams.empty())
+        return at;
+    if (found < 0.0 && !anyBefore)
+        return kPictureStartsLater;
     return found;
 }
 

@@ -25,8 +25,14 @@ const std::vector<double>& keyFrameLookBacks();
 Args keyFramePacketsArgs(const std::string& media, double seconds, double back);
 
 // From that listing: where the job seeks, counted from the file's start, to land before
-// the last key frame at or before seconds; negative when the listing holds none.
+// the last key frame at or before seconds; negative when the listing holds none, and
+// kPictureStartsLater when it holds a picture stream but no packet of it up to seconds.
+// For media without a picture, seconds itself.
 double seekBeforeKeyFrame(const std::string& listing, double seconds);
+
+// A picture that starts after a trim's start has no key frame to seek to, and a seek to the
+// start lands on the picture's first one: the sound before it would be skipped.
+inline constexpr double kPictureStartsLater = -2.0;
 
 // False for a pipe, a device or a missing file: only regular files may be read before or
 // beside the job, which reads each of its inputs once.

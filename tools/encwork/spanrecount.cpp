@@ -33,7 +33,9 @@ std::vector<std::string> spanIntervalArgs(Span span)
     if (span.start <= 0.0 && span.length < 0.0)
         return {};
     const std::string length = span.length >= 0.0 ? "+" + fixed(span.length + kInterleaveSeconds) : "";
-    return {"-read_intervals", "+" + fixed(span.start) + "%" + length};
+    // No seek for a span from the start: a seek to 0 follows the picture, which may start later.
+    const std::string start = span.start > 0.0 ? "+" + fixed(span.start) : "";
+    return {"-read_intervals", start + "%" + length};
 }
 
 // A packet that fails gives no picture or sound. Packets and frames are placed by their

@@ -5,7 +5,11 @@
 #include "trimcheck.h"
 #include "probetext.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -14,6 +18,18 @@
 namespace encwork {
 
 namespace {
+
+// A seek that lands this little after the span's start passed over nothing of it: time
+// stamps come rounded.
+constexpr double kLandingSlack = 0.001;
+
+// How far into a trim the sound of the sources is measured, so that a long trim, or one to
+// the end of a long file, is not read whole beside the job.
+constexpr double kSoundReachSeconds = 600.0;
+// What the written sound may lack of the sources' without failing the job: a coder's frame
+// at either end, and a share for sources whose time stamps run unevenly.
+constexpr double kSoundSlackSeconds = 0.3;
+constexpr double kSoundSlackShare = 0.1;
 
 StreamKinds kindOf(const AVStream* stream)
 {
@@ -35,32 +51,80 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// The kinds of stream with a packet within the span of a source; false when it cannot be
-// opened.
-bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried)
+// How much sound a file holds in a stretch of time: of each sound stream, from its first
+// packet's start to its last one's end, and the sum of its packets' lengths, the larger.
+class SoundReach
 {
-    StreamKinds declared;
-    AVFormatContext* context = openMedia(av, path);
-    if (!context)
-        return false;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        add(kindOf(context->streams[i]), declared);
+public:
+    void add(int stream, double from, double to)
+    {
+        Reach& r = m_streams.try_emplace(stream, Reach{from, to, 0.0}).first->second;
+        r.first = std::min(r.first, from);
+        r.last = std::max(r.last, to);
+        r.sum += to - from;
+    }
+    // The least of the streams, which the job may have taken any of; the most where asked.
+    double seconds(bool most) const
+    {
+        double result = -1.0;
+        for (const auto& [stream, r] : m_streams) {
+            const double held = std::max(r.last - r.first, r.sum);
+            result = result < 0.0 ? held : most ? std::max(result, held) : std::min(result, held);
+        }
+        return std::max(result, 0.0);
+    }
+
+private:
+    struct Reach
+    {
+        double first = 0.0, last = 0.0, sum = 0.0;
+    };
+    std::map<int, Reach> m_streams;
+};
+
+// Reads a source's packets from where it stands up to the span's end, noting the kinds of
+// stream with a packet within the span, and how much sound the span's first stretch holds
+// (up to kSoundReachSeconds) where sound is given. False when the reading began after the
+// span's start: whatever lay before was passed over.
+bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamKinds declared,
+                   StreamKinds& carried, SoundReach* sound)
+{
     const double fileStart =
         context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
-    if (span.start > 0.0) {
-        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
-        av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD);
-    }
+    const double stretchEnd = span.start + (span.length >= 0.0 ? std::min(span.length, kSoundReachSeconds)
+                                                               : kSoundReachSeconds);
+    bool stretchRead = !sound;
+    // The stretch is read once each sound stream has passed its end.
+    unsigned soundStreams = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        soundStreams += kindOf(context->streams[i]).sound ? 1 : 0;
+    std::set<int> passed;
+    double earliest = span.start;
+    bool timed = false;
     AVPacket* packet = av.packetAlloc();
-    while (packet && !covers(carried, declared) && av.readFrame(context, packet) >= 0) {
+    while (packet && !(covers(carried, declared) && stretchRead) && av.readFrame(context, packet) >= 0) {
         const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
         const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // Where the reading stands: a picture shown later than it is decoded keeps its
+        // decoding time.
+        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
         bool within = true, after = false;
         if (stream && stamp != AV_NOPTS_VALUE) {
-            const double from = stamp * av_q2d(stream->time_base) - fileStart;
-            within = inSpan(from, from + packet->duration * av_q2d(stream->time_base), span);
+            const double base = av_q2d(stream->time_base);
+            const double from = stamp * base - fileStart;
+            const double to = from + packet->duration * base;
+            within = inSpan(from, to, span);
             after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
+            const double at = order * base - fileStart;
+            earliest = timed ? std::min(earliest, at) : at;
+            timed = true;
+            // A packet of unknown length counts from its start: the next one's start ends it.
+            if (sound && kindOf(stream).sound && from < stretchEnd && std::max(from, to) >= span.start)
+                sound->add(packet->stream_index, std::max(from, span.start), std::clamp(to, from, stretchEnd));
+            if (sound && kindOf(stream).sound && from >= stretchEnd)
+                passed.insert(packet->stream_index);
+            stretchRead = stretchRead || passed.size() >= soundStreams || at > stretchEnd + kInterleaveSeconds;
         }
         if (stream && within)
             add(kindOf(stream), carried);
@@ -69,7 +133,45 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
             break;
     }
     av.packetFree(&packet);
-    av.closeInput(&context);
+    return !timed || earliest <= span.start + kLandingSlack;
+}
+
+// The kinds of stream with a packet within the span of a source; false when it cannot be
+// opened. A seek follows one stream (the picture): where that one starts after the span's
+// start, the seek lands on its first packet, past the others' packets before it, or fails.
+// The source is then read from its beginning, which holds only those others up to there.
+bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried,
+                      SoundReach* sound)
+{
+    StreamKinds declared;
+    AVFormatContext* context = openMedia(av, path);
+    if (!context)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        add(kindOf(context->streams[i]), declared);
+    bool sought = false;
+    if (span.start > 0.0) {
+        const double fileStart =
+            context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
+        const int64_t at = int64_t((fileStart + span.start) * AV_TIME_BASE);
+        sought = av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    // A seek that fails leaves the reading anywhere, at worst at the end.
+    SoundReach reach;
+    SoundReach* measure = sound ? &reach : nullptr;
+    const bool whole = (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, measure);
+    if (!whole && !covers(carried, declared)) {
+        av.closeInput(&context);
+        context = openMedia(av, path);
+        carried = {};
+        reach = {};
+        if (context)
+            readSpanKinds(av, context, span, declared, carried, measure);
+    }
+    if (sound)
+        *sound = reach;
+    if (context)
+        av.closeInput(&context);
     return true;
 }
 
@@ -92,6 +194,33 @@ StreamKinds libavKeptKinds(const Libav& av, const std::string& path, StreamKinds
     return kept;
 }
 
+// How much sound a written file holds, read until it holds at least enough.
+double libavSoundSeconds(const Libav& av, const std::string& path, double enough)
+{
+    AVFormatContext* context = openMedia(av, path);
+    if (!context)
+        return 0.0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (!kindOf(context->streams[i]).sound)
+            context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    SoundReach reach;
+    AVPacket* packet = av.packetAlloc();
+    while (packet && reach.seconds(true) < enough && av.readFrame(context, packet) >= 0) {
+        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
+        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stream && kindOf(stream).sound && stamp != AV_NOPTS_VALUE) {
+            const double base = av_q2d(stream->time_base);
+            reach.add(packet->stream_index, stamp * base, (stamp + packet->duration) * base);
+        }
+        av.packetUnref(packet);
+    }
+    av.packetFree(&packet);
+    av.closeInput(&context);
+    return reach.seconds(true);
+}
+
 // The same from ffprobe's packet listing.
 std::vector<std::string> packetListArgs(const std::string& path, Span span)
 {
@@ -105,8 +234,10 @@ std::vector<std::string> packetListArgs(const std::string& path, Span span)
     return args;
 }
 
-// False when the listing holds nothing of the file: ffprobe could not read it.
-bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds)
+// False when the listing holds nothing of the file: ffprobe could not read it. landedLate,
+// when given, tells whether the listing's packets all came after the span's start.
+bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds,
+                bool* landedLate = nullptr)
 {
     const ProbeText text = readProbeText(listing);
     std::vector<StreamKinds> streams;
@@ -120,6 +251,8 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
     }
     const std::string startText = probeValue(text.format, "start_time");
     const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
+    bool timed = false;
+    double earliest = 0.0;
     for (const ProbeSection& packet : text.packets) {
         const int index = std::atoi(probeValue(packet, "stream_index").c_str());
         if (index < 0 || size_t(index) >= streams.size())
@@ -127,15 +260,63 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
         std::string stamp = probeValue(packet, "pts_time");
         if (stamp.empty())
             stamp = probeValue(packet, "dts_time");
+        const std::string dts = probeValue(packet, "dts_time");
+        if (!stamp.empty()) {
+            const double at = std::atof((dts.empty() ? stamp : dts).c_str()) - fileStart;
+            earliest = timed ? std::min(earliest, at) : at;
+            timed = true;
+        }
         const double from = std::atof(stamp.c_str()) - fileStart;
         const double to = from + std::atof(probeValue(packet, "duration_time").c_str());
         if (whole || stamp.empty() || inSpan(from, to, span))
             add(streams[size_t(index)], kinds);
     }
+    if (landedLate)
+        *landedLate = timed && earliest > span.start + kLandingSlack;
     return text.hasFormat;
 }
 
 }  // namespace
+
+bool pictureStartsAfter(const std::string& media, double seconds)
+{
+    const Libav* av = isRegularFile(media) ? libav() : nullptr;
+    AVFormatContext* context = av ? openMedia(*av, media) : nullptr;
+    if (!context)
+        return false;
+    StreamKinds declared;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        add(kindOf(context->streams[i]), declared);
+    bool later = false;
+    AVPacket* packet = declared.picture ? av->packetAlloc() : nullptr;
+    bool timed = context->start_time != AV_NOPTS_VALUE;
+    double fileStart = timed ? context->start_time / double(AV_TIME_BASE) : 0.0;
+    while (packet && av->readFrame(context, packet) >= 0) {
+        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
+        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        av->packetUnref(packet);
+        if (!stream || stamp == AV_NOPTS_VALUE)
+            continue;
+        const double base = av_q2d(stream->time_base);
+        if (!timed) {
+            fileStart = order * base;
+            timed = true;
+        }
+        if (kindOf(stream).picture) {
+            later = stamp * base - fileStart > seconds + kLandingSlack;
+            break;
+        }
+        if (order * base - fileStart > seconds + kInterleaveSeconds) {
+            later = true;
+            break;
+        }
+    }
+    av->packetFree(&packet);
+    av->closeInput(&context);
+    return later;
+}
 
 std::string missingStreams(StreamKinds wanted, StreamKinds kept)
 {
@@ -179,9 +360,24 @@ bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
         return true;  // a kind the job leaves out
     if (!isRegularFile(path))
         return false;
-    if (const Libav* av = libav())
-        return libavSourceKinds(*av, path, m_span, carried);
-    return probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried);
+    if (const Libav* av = libav()) {
+        // Only a trim can make the job take less sound than the span holds: a seek that
+        // lands late.
+        SoundReach reach;
+        const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && path == m_soundSource;
+        const bool read = libavSourceKinds(*av, path, m_span, carried, measured ? &reach : nullptr);
+        if (measured)
+            m_soundWithin = reach.seconds(false);
+        return read;
+    }
+    bool landedLate = false;
+    const bool read = probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried, &landedLate);
+    if (!read || m_span.start <= 0.0 || !landedLate)
+        return read;
+    // As with libav: the listing's seek followed the picture past what lay before it.
+    const Span fromStart{0.0, m_span.length < 0.0 ? -1.0 : m_span.start + m_span.length};
+    carried = {};
+    return probeKinds(m_lister(packetListArgs(path, fromStart)), m_span, false, carried);
 }
 
 StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
@@ -232,7 +428,30 @@ std::string StreamCheck::lacking(const std::string& written)
         return {};
     if (!m_wanted.picture && !m_wanted.sound)
         return holdsNothing(written);
-    return missingStreams(m_wanted, keptKinds(written, m_wanted));
+    const std::string missing = missingStreams(m_wanted, keptKinds(written, m_wanted));
+    if (!missing.empty() || !m_wanted.sound)
+        return missing;
+    return shortOfSound(written);
+}
+
+// A file that holds a small part of the sound its sources hold within the trim is no result:
+// the reading of a source skipped what came before where it landed.
+std::string StreamCheck::shortOfSound(const std::string& written)
+{
+    const Libav* av = libav();
+    if (!av || m_soundWithin <= 0.0)
+        return {};
+    const double least = m_soundWithin - kSoundSlackSeconds - m_soundWithin * kSoundSlackShare;
+    if (least <= 0.0)
+        return {};
+    const double held = libavSoundSeconds(*av, written, least);
+    if (held >= least)
+        return {};
+    char words[160];
+    std::snprintf(words, sizeof words,
+                  "the converted file holds %.1f s of sound, though the source holds %.1f s within the trim", held,
+                  m_soundWithin);
+    return words;
 }
 
 // Nothing was asked of the sources. Where they were read and carry nothing within a trim's

@@ -21,11 +21,18 @@ struct StreamKinds
 // are there wherever the sources had them.
 std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 
+// Whether the picture of media (a regular file) starts after seconds from its start, where
+// there is sound before it: read with libav from the start until its first picture. False
+// for media without a picture, or that cannot be read.
+bool pictureStartsAfter(const std::string& media, double seconds);
+
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
 // what the sources carry within the job's span is asked for: a sound track that ended
 // before a trim's start, or that holds no packet at all, is nothing the file can keep. A
-// trim within which the sources carry nothing at all fails however much ffmpeg wrote.
+// trim within which the sources carry nothing at all fails however much ffmpeg wrote, and
+// so does a file that holds a small part of the sound the sources hold within a trim (its
+// first ten minutes are measured).
 //
 // libav is loaded at run time, once (the cover question may have loaded it already). Where
 // it cannot be loaded the check lists the packets with ffprobe through lister instead. The sources are read on a thread beside the
@@ -59,6 +66,7 @@ private:
     bool sourceKinds(const std::string& path, StreamKinds& carried);
     StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
     std::string holdsNothing(const std::string& written);
+    std::string shortOfSound(const std::string& written);
 
     Lister m_lister;
     std::string m_pictureSource;
@@ -68,6 +76,7 @@ private:
     bool m_read = false;
     StreamKinds m_wanted;
     bool m_sourcesRead = false;  // every source was read within the span
+    double m_soundWithin = 0.0;  // seconds of sound the sound source holds within a trim
     std::string m_notice;
 };
 
