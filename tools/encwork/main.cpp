@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -282,31 +283,67 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
     return waitStatus(pid);
 }
 
-// Feeds what ffmpeg says to the translator until ffmpeg closes its stderr. A killed ffmpeg's
-// stderr is not waited for: a process it started may hold the pipe open.
-void readUntilEnd(int fd, encwork::OutputTranslator& translator, EndDeadline& deadline)
+// A descriptor that turns readable when the process ends (closed on exec), so that a poll
+// sees the end as it comes; -1 where the kernel has none.
+int processHandle(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Reads what stands in the pipe now, without waiting for more.
+void readWaiting(int fd, encwork::OutputTranslator& translator, char* buffer, size_t size)
+{
+    pollfd readable = {fd, POLLIN, 0};
+    while (poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN)) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n <= 0)
+            return;
+        translator.feed(buffer, size_t(n));
+    }
+}
+
+// Feeds what ffmpeg says to the translator until ffmpeg ends. With a handle on the process
+// its end is seen as it comes, and what it wrote before is still read; without one, until
+// ffmpeg closes its stderr. A killed ffmpeg's stderr is not waited for: a process it started
+// may hold the pipe open.
+void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndDeadline& deadline)
 {
     char buffer[65536];
-    while (true) {
+    bool open = true;
+    while (open || ended >= 0) {
         const int waitMs = deadline.nextWaitMs(kWatchMs);
         if (deadline.killed())
             return;
-        pollfd readable = {fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, waitMs);
+        pollfd fds[2] = {{open ? fd : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+        const int ready = poll(fds, 2, waitMs);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
         if (ready < 0)
             return;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            translator.feed(buffer, size_t(n));
-        else if (n == 0 || errno != EINTR)
+        if (fds[0].revents) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                translator.feed(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                open = false;
+        }
+        if (fds[1].revents & POLLIN) {
+            if (open)
+                readWaiting(fd, translator, buffer, sizeof buffer);
             return;
+        }
+        if (fds[1].revents)
+            ended = -1;  // a handle that cannot tell: stderr's end tells instead
     }
 }
 
-// Reaps ffmpeg as waitStatus does. It normally ends with its stderr; one that lingers is
-// looked at in steps, so that a forwarded signal's grace still ends it.
+// Reaps ffmpeg as waitStatus does. It normally has ended by now; one that lingers is looked
+// at in steps, so that a forwarded signal's grace still ends it.
 int reap(pid_t pid, EndDeadline& deadline, bool* signaled)
 {
     while (!deadline.killed()) {
@@ -443,6 +480,7 @@ int runJob(const encwork::Args& classic)
         return failJob("cannot start ffmpeg", "the encoder could not be started");
     }
     g_child = pid;
+    const int ended = processHandle(pid);
     // Started while the forwarded signals are blocked, so the reader never takes them.
     encwork::StreamCheck streams(listing);
     streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
@@ -453,11 +491,13 @@ int runJob(const encwork::Args& classic)
     named.push_back(output.writePath());
     translator.setPaths(named);
     EndDeadline deadline;
-    readUntilEnd(err[0], translator, deadline);
+    readUntilEnd(err[0], ended, translator, deadline);
     close(err[0]);
     bool signaled = false;
     const int status = reap(pid, deadline, &signaled);
     g_child = 0;
+    if (ended >= 0)
+        close(ended);
     const int ffmpegStatus = signaled ? -1 : status;
     translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
