@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -117,14 +118,14 @@ const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 class BlockedSignals
 {
 public:
-    explicit BlockedSignals(const sigset_t& blocked) { sigprocmask(SIG_BLOCK, &blocked, &m_previous); }
+    explicit BlockedSignals(const sigset_t& blocked) { pthread_sigmask(SIG_BLOCK, &blocked, &m_previous); }
     BlockedSignals(const BlockedSignals&) = delete;
     BlockedSignals& operator=(const BlockedSignals&) = delete;
     ~BlockedSignals() { restore(); }
     void restore()
     {
         if (m_blocked)
-            sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+            pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
         m_blocked = false;
     }
 
@@ -425,9 +426,9 @@ bool sameFile(const std::string& a, const std::string& b)
 // Why a job that ran failed, in plain words; empty for a job that was stopped.
 std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFile& output,
                           const encwork::OutputTranslator& translator, int ffmpegStatus,
-                          const std::string& failure)
+                          const std::string& failure, bool stopped)
 {
-    if (g_forwarded)
+    if (stopped)
         return {};
     if (translator.writeFailed())
         return encwork::failurereason::forWriteError(translator.writeError());
@@ -501,7 +502,7 @@ int runJob(const encwork::Args& classic)
     const int ffmpegStatus = signaled ? -1 : status;
     translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
-    std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    std::string moveFailure;
     encwork::DamageVerdict damage;
     if (succeeded) {
         damage = encwork::judgeDamage(translator.decodeCounts(), plan,
@@ -511,26 +512,41 @@ int runJob(const encwork::Args& classic)
         moveFailure = damage.failure;
         succeeded = moveFailure.empty();
     }
-    if (succeeded && output.isFile()) {
+    // A stop while the sources are still being read ends the wait for them.
+    if (succeeded && output.isFile()
+        && streams.waitForSources([] { return g_forwarded != 0; }, kWatchMs)) {
         moveFailure = streams.lacking(output.writePath());
         succeeded = moveFailure.empty();
         if (!streams.notice().empty())
             report(streams.notice() + "\n");
     }
+    // The stop and the file's name are decided at one moment: a quit signal from here waits
+    // until the file has its name or is gone, so that the exit status tells what became of it.
+    BlockedSignals deciding(forwarded);
+    const int stoppedBy = g_forwarded;
+    if (stoppedBy)
+        moveFailure = "the job was stopped";
+    const bool kept = succeeded && !stoppedBy && output.commit(moveFailure);
+    if (!kept)
+        output.discard();
+    deciding.restore();
     std::string reason;
-    if (succeeded && output.commit(moveFailure)) {
+    if (kept) {
         if (output.tookAnotherName())
             report(jobverdict::kWrittenAsPrefix + jobverdict::escapedPath(output.writtenPath()) + "\n");
         if (!damage.note.empty())
             report(jobverdict::kNotePrefix + damage.note + "\n");
     } else {
-        output.discard();
-        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure);
+        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure, stoppedBy != 0);
     }
     const int result = translator.finish(ffmpegStatus, moveFailure, reason);
-    if (g_forwarded)
-        return 128 + g_forwarded;
-    return result;
+    const int exitStatus = stoppedBy ? 128 + stoppedBy : result;
+    // A job that ended does not wait for the reading of its sources, which may still be opening
+    // a big one at low priority: the process ends here, and the ffprobe it may run dies with it.
+    // Every message went out in its own write; nothing is left in a buffer.
+    if (streams.reading())
+        _exit(exitStatus);
+    return exitStatus;
 }
 
 }  // namespace
