@@ -540,13 +540,12 @@ int runJob(const encwork::Args& classic)
         reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure, stoppedBy != 0);
     }
     const int result = translator.finish(ffmpegStatus, moveFailure, reason);
-    const int exitStatus = stoppedBy ? 128 + stoppedBy : result;
-    // A job that ended does not wait for the reading of its sources, which may still be opening
-    // a big one at low priority: the process ends here, and the ffprobe it may run dies with it.
-    // Every message went out in its own write; nothing is left in a buffer.
-    if (streams.reading())
-        _exit(exitStatus);
-    return exitStatus;
+    // The process ends here, without its teardown. A job that ended does not wait for the
+    // reading of its sources, which may still be opening a big one at low priority; an ffprobe
+    // it runs dies with encwork. And the hundred-odd libraries the checks loaded need no
+    // unloading, which costs milliseconds a job. Every message went out in its own write:
+    // nothing is left in a buffer.
+    _exit(stoppedBy ? 128 + stoppedBy : result);
 }
 
 }  // namespace

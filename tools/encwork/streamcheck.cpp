@@ -189,12 +189,6 @@ bool StreamCheck::waitForSources(const std::function<bool()>& stopped, int stepM
     return true;
 }
 
-bool StreamCheck::reading()
-{
-    std::lock_guard<std::mutex> lock(m_doneMutex);
-    return m_reader.joinable() && !m_readerDone;
-}
-
 bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
 {
     carried = {};

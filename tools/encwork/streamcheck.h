@@ -46,11 +46,9 @@ public:
     void readSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
 
     // Waits until the sources are read, looking at stopped every stepMs; false when stopped
-    // said true first. A job that was stopped does not wait for the reading.
+    // said true first. A job that was stopped does not wait for the reading. (The destructor
+    // waits for it: a process that will not wait ends with _exit.)
     bool waitForSources(const std::function<bool()>& stopped, int stepMs);
-    // True while the thread still reads the sources. The destructor waits for it: a process
-    // that will not wait ends with _exit instead.
-    bool reading();
 
     // Why the written file cannot count as the job's result; empty when it can.
     std::string lacking(const std::string& written);
