@@ -415,6 +415,13 @@ INSTANTIATE_TEST_SUITE_P(Job, JobEndAndItsFile, ::testing::ValuesIn(kDecisionCas
 // the held reading of the sources lasts.
 constexpr int kStopEndsWithinMs = 5000;
 
+void PrintTo(Ending ending, std::ostream* os)
+{
+    *os << (ending == Ending::Terminated     ? "Terminated"
+            : ending == Ending::ParentKilled ? "ParentKilled"
+                                             : "HeldParentKilled");
+}
+
 class JobEndWithoutWaiting : public EncoderJob, public ::testing::WithParamInterface<Ending>
 {
 };
@@ -468,7 +475,7 @@ TEST_P(JobEndWithoutWaiting, AStopDoesNotWaitForTheReadingOfTheSources)
 
 INSTANTIATE_TEST_SUITE_P(Job, JobEndWithoutWaiting, ::testing::Values(Ending::Terminated, Ending::ParentKilled),
                          [](const ::testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param == Ending::Terminated ? "Terminated" : "ParentKilled");
+                             return ::testing::PrintToString(info.param);
                          });
 
 }  // namespace
