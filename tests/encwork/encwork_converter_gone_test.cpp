@@ -3,7 +3,7 @@
 // told to quit, it ends its ffmpeg, removes the partial file and exits; an ffmpeg that does
 // not end on the signal is killed after a grace. A stop while the finished file is checked
 // removes it; once the file has its name the job counts as finished. A stop does not wait
-// for the reading of the sources. Real encoder, with the real ffmpeg or a stand-in that never
+// for the reading of the sources, and one that comes as ffmpeg starts still ends it. Real encoder, with the real ffmpeg or a stand-in that never
 // stops, and a stand-in ffprobe or a preloaded shim that hold the encoder at a chosen moment;
 // the dying program is this binary started with kParentArgument, which starts the encoder as
 // the window does.
@@ -412,8 +412,45 @@ INSTANTIATE_TEST_SUITE_P(Job, JobEndAndItsFile, ::testing::ValuesIn(kDecisionCas
                          });
 
 // Far more than an encoder needs to end its ffmpeg and go on a loaded machine, far less than
-// the held reading of the sources lasts.
-constexpr int kStopEndsWithinMs = 5000;
+// the held reading of the sources lasts, or the grace a lost signal would cost.
+constexpr int kStopEndsWithinMs = 3000;
+
+class JobEndAtItsStart : public EncoderJob
+{
+};
+
+// A stop that comes as the job starts reaches ffmpeg also while it is being started. A long
+// PATH to search before ffmpeg is found widens that moment.
+TEST_F(JobEndAtItsStart, AStopAsTheJobStartsEndsItAtOnce)
+{
+    // Short names: the whole variable must stay within what one exec takes.
+    QTemporaryDir nowhere(QDir::tempPath() + "/p-XXXXXX");
+    QStringList search;
+    for (int i = 0; i < 3000; ++i)
+        search << nowhere.filePath(QString::number(i));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", search.join(':') + ':' + environment.value("PATH"));
+    const QString output = m_out.filePath(kOutputName);
+    QProcess encoder;
+    encoder.setProcessEnvironment(environment);
+    startEncwork(encoder, jobArgs(output));
+    ASSERT_TRUE(encoder.waitForStarted(kStartMs));
+    m_encoder = encoder.processId();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !partialFilesIn(m_out.path()).isEmpty() || encoder.state() == QProcess::NotRunning; },
+        kStartMs));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(m_encoder), SIGTERM);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return encoder.state() == QProcess::NotRunning; }, kStopEndsWithinMs))
+        << "the job went on after the stop: still there after " << clock.elapsed() << " ms";
+    ASSERT_TRUE(encoder.state() == QProcess::NotRunning || encoder.waitForFinished(kEndMs));
+    EXPECT_EQ(encoder.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); },
+                                       kEndMs));
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
 
 void PrintTo(Ending ending, std::ostream* os)
 {

@@ -208,6 +208,10 @@ pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
     if (getppid() != parent)
         _exit(127);
     signal(SIGPIPE, SIG_DFL);
+    // A quit signal forwarded before the exec ends the child, instead of being taken by
+    // encwork's handler, which it still has, and lost to the program it becomes.
+    for (int sig : kForwarded)
+        signal(sig, SIG_DFL);
     // A file-size limit then fails the write instead of killing ffmpeg silently.
     signal(SIGXFSZ, SIG_IGN);
     sigset_t none;
