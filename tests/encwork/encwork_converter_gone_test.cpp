@@ -1,16 +1,22 @@
 // The encoder outlives no converter with its partial file: when the program that started it
 // dies (also while the job is held), or stops reading what the job says, or the encoder is
 // told to quit, it ends its ffmpeg, removes the partial file and exits; an ffmpeg that does
-// not end on the signal is killed after a grace. Real encoder, with the real ffmpeg or a
-// stand-in that never stops; the dying program is this binary started with kParentArgument,
-// which starts the encoder as the window does.
+// not end on the signal is killed after a grace. A stop while the finished file is checked
+// removes it; once the file has its name the job counts as finished. A stop does not wait
+// for the reading of the sources, and one that comes as ffmpeg starts still ends it. Real encoder, with the real ffmpeg or a stand-in that never
+// stops, and a stand-in ffprobe or a preloaded shim that hold the encoder at a chosen moment;
+// the dying program is this binary started with kParentArgument, which starts the encoder as
+// the window does.
 #include "encworkrun.h"
 #include "platform/encoderprocess.h"
+#include "platform/partialoutput.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +83,12 @@ QStringList jobArgs(const QString& output)
 {
     return {"-i", LongClip::path(), "-y", "-s", "1920x1080", "-vcodec", "libx264", "-threads", "2",
             "-acodec", "libfaac", output};
+}
+
+// A short job: the stop tests time the encoder's end, not ffmpeg's.
+QStringList lightJobArgs(const QString& output)
+{
+    return {"-i", LongClip::path(), "-y", "-s", "320x240", "-vcodec", "mpeg4", "-acodec", "libmp3lame", output};
 }
 
 bool ffmpegRuns(qint64 encoder)
@@ -291,6 +303,217 @@ TEST_F(EncoderJob, NobodyReadingEndsTheJobAndItsPartialFile)
     EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
 }
+
+// Holds the encoder at a chosen moment of its end, until released: a stand-in ffprobe first
+// in PATH whose packet listing of a file that names `held` waits (its real listing follows),
+// with libav not loaded so that the stream check lists through ffprobe; or a preloaded shim
+// that waits right after the encoder's rename. Each says on a marker file that it holds.
+class Hold
+{
+public:
+    Hold() = default;
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { release(); }
+
+    bool listing(const QString& held)
+    {
+        const QString real = QStandardPaths::findExecutable("ffprobe");
+        const QString script = m_tools.filePath("ffprobe");
+        const QString text = QString("#!/bin/sh\n"
+                                     "case \"$*\" in\n"
+                                     "  *packet=*'%1'*) : > '%2'; n=0\n"
+                                     "    while [ ! -e '%3' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done ;;\n"
+                                     "esac\n"
+                                     "exec '%4' \"$@\"\n")
+                                 .arg(held, marker(), releaseFile(), real);
+        if (real.isEmpty() || !writeText(script, text)
+            || !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+        m_environment.insert("PATH", m_tools.path() + ":" + m_environment.value("PATH"));
+        m_environment.insert("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
+        return true;
+    }
+    void afterRename()
+    {
+        m_environment.insert("LD_PRELOAD", RENAMEHOLD_PATH);
+        m_environment.insert("RENAMEHOLD_MARKER", marker());
+        m_environment.insert("RENAMEHOLD_RELEASE", releaseFile());
+    }
+    const QProcessEnvironment& environment() const { return m_environment; }
+    bool holds() const { return QFileInfo::exists(marker()); }
+    void release() { writeText(releaseFile(), {}); }
+
+private:
+    QString marker() const { return m_tools.filePath("holding"); }
+    QString releaseFile() const { return m_tools.filePath("release"); }
+
+    QTemporaryDir m_tools;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
+
+// When a stop reaches the encoder after ffmpeg ended: while the finished file is checked, or
+// right after the file took its name.
+enum class Moment { Checked, Named };
+
+struct DecisionCase
+{
+    const char* name;
+    Moment moment;
+    int exitStatus;
+    bool kept;
+};
+
+const DecisionCase kDecisionCases[] = {
+    {"StopWhileTheFileIsChecked", Moment::Checked, 128 + SIGTERM, false},
+    {"StopOnceTheFileIsNamed", Moment::Named, 0, true},
+};
+
+void PrintTo(const DecisionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JobEndAndItsFile : public EncoderJob, public ::testing::WithParamInterface<DecisionCase>
+{
+};
+
+TEST_P(JobEndAndItsFile, AStopRemovesTheFileUnlessItWasNamed)
+{
+    const DecisionCase& c = GetParam();
+    Hold hold;
+    if (c.moment == Moment::Checked)
+        ASSERT_TRUE(hold.listing(partialoutput::kSuffix));
+    else
+        hold.afterRename();
+    const QString output = m_out.filePath("out.avi");
+    QProcess encoder;
+    encoder.setProcessEnvironment(hold.environment());
+    startEncwork(encoder, lightJobArgs(output));
+    ASSERT_TRUE(encoder.waitForStarted(kStartMs));
+    m_encoder = encoder.processId();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hold.holds() || encoder.state() == QProcess::NotRunning; },
+                                       kJobTimeoutMs));
+    ASSERT_TRUE(hold.holds()) << encoder.readAllStandardError().toStdString();
+    if (c.moment == Moment::Named)
+        EXPECT_TRUE(QFileInfo::exists(output));
+    ::kill(pid_t(m_encoder), SIGTERM);
+    hold.release();
+    ASSERT_TRUE(encoder.waitForFinished(kEndMs));
+    EXPECT_EQ(encoder.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(encoder.exitCode(), c.exitStatus) << encoder.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo::exists(output), c.kept);
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Job, JobEndAndItsFile, ::testing::ValuesIn(kDecisionCases),
+                         [](const ::testing::TestParamInfo<DecisionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Far more than an encoder needs to end its ffmpeg and go on a loaded machine, far less than
+// the held reading of the sources lasts, or the grace a lost signal would cost.
+constexpr int kStopEndsWithinMs = 3000;
+
+class JobEndAtItsStart : public EncoderJob
+{
+};
+
+// A stop that comes as the job starts reaches ffmpeg also while it is being started. A long
+// PATH to search before ffmpeg is found widens that moment.
+TEST_F(JobEndAtItsStart, AStopAsTheJobStartsEndsItAtOnce)
+{
+    // Short names: the whole variable must stay within what one exec takes.
+    QTemporaryDir nowhere(QDir::tempPath() + "/p-XXXXXX");
+    QStringList search;
+    for (int i = 0; i < 3000; ++i)
+        search << nowhere.filePath(QString::number(i));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", search.join(':') + ':' + environment.value("PATH"));
+    const QString output = m_out.filePath(kOutputName);
+    QProcess encoder;
+    encoder.setProcessEnvironment(environment);
+    startEncwork(encoder, jobArgs(output));
+    ASSERT_TRUE(encoder.waitForStarted(kStartMs));
+    m_encoder = encoder.processId();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !partialFilesIn(m_out.path()).isEmpty() || encoder.state() == QProcess::NotRunning; },
+        kStartMs));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(m_encoder), SIGTERM);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return encoder.state() == QProcess::NotRunning; }, kStopEndsWithinMs))
+        << "the job went on after the stop: still there after " << clock.elapsed() << " ms";
+    ASSERT_TRUE(encoder.state() == QProcess::NotRunning || encoder.waitForFinished(kEndMs));
+    EXPECT_EQ(encoder.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); },
+                                       kEndMs));
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+void PrintTo(Ending ending, std::ostream* os)
+{
+    *os << (ending == Ending::Terminated     ? "Terminated"
+            : ending == Ending::ParentKilled ? "ParentKilled"
+                                             : "HeldParentKilled");
+}
+
+class JobEndWithoutWaiting : public EncoderJob, public ::testing::WithParamInterface<Ending>
+{
+};
+
+// The reading of the sources for the stream check is held, as a big source read at low
+// priority holds it: the job ends when it is told to all the same.
+TEST_P(JobEndWithoutWaiting, AStopDoesNotWaitForTheReadingOfTheSources)
+{
+    Hold hold;
+    ASSERT_TRUE(hold.listing(LongClip::path()));
+    QProcess parent;
+    parent.setProcessEnvironment(hold.environment());
+    parent.start(QCoreApplication::applicationFilePath(),
+                 QStringList{kParentArgument} + lightJobArgs(m_out.filePath(kOutputName)));
+    ASSERT_TRUE(parent.waitForStarted(kStartMs));
+    QString said;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        said += QString::fromLocal8Bit(parent.readAllStandardOutput());
+        return said.contains('\n') || parent.state() == QProcess::NotRunning;
+    }, kStartMs));
+    ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
+    m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
+    ASSERT_GT(m_encoder, 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hold.holds() && partialFilesIn(m_out.path()).size() == 1; },
+                                       kStartMs));
+
+    QElapsedTimer clock;
+    clock.start();
+    if (GetParam() == Ending::Terminated) {
+        ::kill(pid_t(m_encoder), SIGTERM);
+    } else {
+        parent.kill();
+        ASSERT_TRUE(parent.waitForFinished(kEndMs));
+    }
+    EXPECT_TRUE(testsupport::spinUntil([&] { return gone(m_encoder); }, kStopEndsWithinMs))
+        << "the encoder waited for the reading of its sources: still there after " << clock.elapsed() << " ms";
+    hold.release();
+    if (GetParam() == Ending::Terminated) {
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            said += QString::fromLocal8Bit(parent.readAllStandardOutput());
+            return said.contains(kEndedLine);
+        }, kEndMs));
+        EXPECT_TRUE(said.endsWith(QString("%1%2\n").arg(kEndedLine).arg(128 + SIGTERM))) << said.toStdString();
+    }
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); },
+                                       kEndMs))
+        << "the encoder's ffmpeg or ffprobe outlived the job";
+    EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(m_out.filePath(kOutputName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Job, JobEndWithoutWaiting, ::testing::Values(Ending::Terminated, Ending::ParentKilled),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
 
 }  // namespace
 

@@ -21,9 +21,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -116,14 +118,14 @@ const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 class BlockedSignals
 {
 public:
-    explicit BlockedSignals(const sigset_t& blocked) { sigprocmask(SIG_BLOCK, &blocked, &m_previous); }
+    explicit BlockedSignals(const sigset_t& blocked) { pthread_sigmask(SIG_BLOCK, &blocked, &m_previous); }
     BlockedSignals(const BlockedSignals&) = delete;
     BlockedSignals& operator=(const BlockedSignals&) = delete;
     ~BlockedSignals() { restore(); }
     void restore()
     {
         if (m_blocked)
-            sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+            pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
         m_blocked = false;
     }
 
@@ -206,6 +208,10 @@ pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
     if (getppid() != parent)
         _exit(127);
     signal(SIGPIPE, SIG_DFL);
+    // A quit signal forwarded before the exec ends the child, instead of being taken by
+    // encwork's handler, which it still has, and lost to the program it becomes.
+    for (int sig : kForwarded)
+        signal(sig, SIG_DFL);
     // A file-size limit then fails the write instead of killing ffmpeg silently.
     signal(SIGXFSZ, SIG_IGN);
     sigset_t none;
@@ -282,31 +288,67 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
     return waitStatus(pid);
 }
 
-// Feeds what ffmpeg says to the translator until ffmpeg closes its stderr. A killed ffmpeg's
-// stderr is not waited for: a process it started may hold the pipe open.
-void readUntilEnd(int fd, encwork::OutputTranslator& translator, EndDeadline& deadline)
+// A descriptor that turns readable when the process ends (closed on exec), so that a poll
+// sees the end as it comes; -1 where the kernel has none.
+int processHandle(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Reads what stands in the pipe now, without waiting for more.
+void readWaiting(int fd, encwork::OutputTranslator& translator, char* buffer, size_t size)
+{
+    pollfd readable = {fd, POLLIN, 0};
+    while (poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN)) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n <= 0)
+            return;
+        translator.feed(buffer, size_t(n));
+    }
+}
+
+// Feeds what ffmpeg says to the translator until ffmpeg ends. With a handle on the process
+// its end is seen as it comes, and what it wrote before is still read; without one, until
+// ffmpeg closes its stderr. A killed ffmpeg's stderr is not waited for: a process it started
+// may hold the pipe open.
+void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndDeadline& deadline)
 {
     char buffer[65536];
-    while (true) {
+    bool open = true;
+    while (open || ended >= 0) {
         const int waitMs = deadline.nextWaitMs(kWatchMs);
         if (deadline.killed())
             return;
-        pollfd readable = {fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, waitMs);
+        pollfd fds[2] = {{open ? fd : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+        const int ready = poll(fds, 2, waitMs);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
         if (ready < 0)
             return;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            translator.feed(buffer, size_t(n));
-        else if (n == 0 || errno != EINTR)
+        if (fds[0].revents) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                translator.feed(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                open = false;
+        }
+        if (fds[1].revents & POLLIN) {
+            if (open)
+                readWaiting(fd, translator, buffer, sizeof buffer);
             return;
+        }
+        if (fds[1].revents)
+            ended = -1;  // a handle that cannot tell: stderr's end tells instead
     }
 }
 
-// Reaps ffmpeg as waitStatus does. It normally ends with its stderr; one that lingers is
-// looked at in steps, so that a forwarded signal's grace still ends it.
+// Reaps ffmpeg as waitStatus does. It normally has ended by now; one that lingers is looked
+// at in steps, so that a forwarded signal's grace still ends it.
 int reap(pid_t pid, EndDeadline& deadline, bool* signaled)
 {
     while (!deadline.killed()) {
@@ -388,9 +430,9 @@ bool sameFile(const std::string& a, const std::string& b)
 // Why a job that ran failed, in plain words; empty for a job that was stopped.
 std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFile& output,
                           const encwork::OutputTranslator& translator, int ffmpegStatus,
-                          const std::string& failure)
+                          const std::string& failure, bool stopped)
 {
-    if (g_forwarded)
+    if (stopped)
         return {};
     if (translator.writeFailed())
         return encwork::failurereason::forWriteError(translator.writeError());
@@ -443,6 +485,7 @@ int runJob(const encwork::Args& classic)
         return failJob("cannot start ffmpeg", "the encoder could not be started");
     }
     g_child = pid;
+    const int ended = processHandle(pid);
     // Started while the forwarded signals are blocked, so the reader never takes them.
     encwork::StreamCheck streams(listing);
     streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
@@ -453,15 +496,17 @@ int runJob(const encwork::Args& classic)
     named.push_back(output.writePath());
     translator.setPaths(named);
     EndDeadline deadline;
-    readUntilEnd(err[0], translator, deadline);
+    readUntilEnd(err[0], ended, translator, deadline);
     close(err[0]);
     bool signaled = false;
     const int status = reap(pid, deadline, &signaled);
     g_child = 0;
+    if (ended >= 0)
+        close(ended);
     const int ffmpegStatus = signaled ? -1 : status;
     translator.flush();
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
-    std::string moveFailure = g_forwarded ? "the job was stopped" : "";
+    std::string moveFailure;
     encwork::DamageVerdict damage;
     if (succeeded) {
         damage = encwork::judgeDamage(translator.decodeCounts(), plan,
@@ -471,26 +516,40 @@ int runJob(const encwork::Args& classic)
         moveFailure = damage.failure;
         succeeded = moveFailure.empty();
     }
-    if (succeeded && output.isFile()) {
+    // A stop while the sources are still being read ends the wait for them.
+    if (succeeded && output.isFile()
+        && streams.waitForSources([] { return g_forwarded != 0; }, kWatchMs)) {
         moveFailure = streams.lacking(output.writePath());
         succeeded = moveFailure.empty();
         if (!streams.notice().empty())
             report(streams.notice() + "\n");
     }
+    // The stop and the file's name are decided at one moment: a quit signal from here waits
+    // until the file has its name or is gone, so that the exit status tells what became of it.
+    BlockedSignals deciding(forwarded);
+    const int stoppedBy = g_forwarded;
+    if (stoppedBy)
+        moveFailure = "the job was stopped";
+    const bool kept = succeeded && !stoppedBy && output.commit(moveFailure);
+    if (!kept)
+        output.discard();
+    deciding.restore();
     std::string reason;
-    if (succeeded && output.commit(moveFailure)) {
+    if (kept) {
         if (output.tookAnotherName())
             report(jobverdict::kWrittenAsPrefix + jobverdict::escapedPath(output.writtenPath()) + "\n");
         if (!damage.note.empty())
             report(jobverdict::kNotePrefix + damage.note + "\n");
     } else {
-        output.discard();
-        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure);
+        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure, stoppedBy != 0);
     }
     const int result = translator.finish(ffmpegStatus, moveFailure, reason);
-    if (g_forwarded)
-        return 128 + g_forwarded;
-    return result;
+    // The process ends here, without its teardown. A job that ended does not wait for the
+    // reading of its sources, which may still be opening a big one at low priority; an ffprobe
+    // it runs dies with encwork. And the hundred-odd libraries the checks loaded need no
+    // unloading, which costs milliseconds a job. Every message went out in its own write:
+    // nothing is left in a buffer.
+    _exit(stoppedBy ? 128 + stoppedBy : result);
 }
 
 }  // namespace

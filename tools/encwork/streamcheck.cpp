@@ -6,6 +6,7 @@
 #include "probetext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -347,10 +348,26 @@ void StreamCheck::readSources(const std::string& pictureSource, const std::strin
             // ffmpeg's own threads come first while they keep every core busy.
             setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
             readSourcesNow();
+            std::lock_guard<std::mutex> lock(m_doneMutex);
+            m_readerDone = true;
+            m_doneChanged.notify_all();
         });
     } catch (const std::system_error&) {
         // Read them when the job is done instead.
     }
+}
+
+bool StreamCheck::waitForSources(const std::function<bool()>& stopped, int stepMs)
+{
+    if (!m_reader.joinable())
+        return true;
+    std::unique_lock<std::mutex> lock(m_doneMutex);
+    while (!m_readerDone) {
+        if (stopped())
+            return false;
+        m_doneChanged.wait_for(lock, std::chrono::milliseconds(stepMs));
+    }
+    return true;
 }
 
 bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)

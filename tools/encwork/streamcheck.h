@@ -4,6 +4,9 @@
 #include "mediacheck.h"
 #include "spanrecount.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +52,11 @@ public:
     // An empty source stands for a kind of stream the job does not keep.
     void readSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
 
+    // Waits until the sources are read, looking at stopped every stepMs; false when stopped
+    // said true first. A job that was stopped does not wait for the reading. (The destructor
+    // waits for it: a process that will not wait ends with _exit.)
+    bool waitForSources(const std::function<bool()>& stopped, int stepMs);
+
     // Why the written file cannot count as the job's result; empty when it can.
     std::string lacking(const std::string& written);
 
@@ -73,6 +81,9 @@ private:
     std::string m_soundSource;
     Span m_span;
     std::thread m_reader;
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    bool m_readerDone = false;
     bool m_read = false;
     StreamKinds m_wanted;
     bool m_sourcesRead = false;  // every source was read within the span
