@@ -108,6 +108,21 @@ protected:
         }
     }
 
+    // Starts this program as the encoder's parent with the job's arguments and learns the
+    // encoder's process id from the line the parent prints; said keeps what it printed.
+    void startParent(QProcess& parent, const QStringList& job, QString& said)
+    {
+        parent.start(QCoreApplication::applicationFilePath(), QStringList{kParentArgument} + job);
+        ASSERT_TRUE(parent.waitForStarted(kStartMs));
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            said += QString::fromLocal8Bit(parent.readAllStandardOutput());
+            return said.contains('\n') || parent.state() == QProcess::NotRunning;
+        }, kStartMs));
+        ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
+        m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
+        ASSERT_GT(m_encoder, 0);
+    }
+
     QTemporaryDir m_out;
     qint64 m_encoder = 0;
 };
@@ -193,17 +208,8 @@ TEST_P(JobEnd, LeavesNoProcessNorPartialFile)
     QProcess parent;
     if (c.ffmpeg != Ffmpeg::Real)
         ASSERT_NO_FATAL_FAILURE(useStuckFfmpeg(parent, c.ffmpeg == Ffmpeg::StuckWithChild));
-    parent.start(QCoreApplication::applicationFilePath(),
-                 QStringList{kParentArgument} + jobArgs(m_out.filePath(kOutputName)));
-    ASSERT_TRUE(parent.waitForStarted(kStartMs));
     QString said;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        said += QString::fromLocal8Bit(parent.readAllStandardOutput());
-        return said.contains('\n') || parent.state() == QProcess::NotRunning;
-    }, kStartMs));
-    ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
-    m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
-    ASSERT_GT(m_encoder, 0);
+    ASSERT_NO_FATAL_FAILURE(startParent(parent, jobArgs(m_out.filePath(kOutputName)), said));
     qint64 stuck = 0;
     if (c.ffmpeg == Ffmpeg::Real)
         ASSERT_TRUE(testsupport::spinUntil([&] { return writing(m_encoder, m_out.path()); }, kStartMs));
@@ -471,17 +477,8 @@ TEST_P(JobEndWithoutWaiting, AStopDoesNotWaitForTheReadingOfTheSources)
     ASSERT_TRUE(hold.listing(LongClip::path()));
     QProcess parent;
     parent.setProcessEnvironment(hold.environment());
-    parent.start(QCoreApplication::applicationFilePath(),
-                 QStringList{kParentArgument} + lightJobArgs(m_out.filePath(kOutputName)));
-    ASSERT_TRUE(parent.waitForStarted(kStartMs));
     QString said;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        said += QString::fromLocal8Bit(parent.readAllStandardOutput());
-        return said.contains('\n') || parent.state() == QProcess::NotRunning;
-    }, kStartMs));
-    ASSERT_TRUE(said.startsWith(kEncoderLine)) << said.toStdString();
-    m_encoder = said.mid(qsizetype(sizeof kEncoderLine - 1)).trimmed().toLongLong();
-    ASSERT_GT(m_encoder, 0);
+    ASSERT_NO_FATAL_FAILURE(startParent(parent, lightJobArgs(m_out.filePath(kOutputName)), said));
     ASSERT_TRUE(testsupport::spinUntil([&] { return hold.holds() && partialFilesIn(m_out.path()).size() == 1; },
                                        kStartMs));
 

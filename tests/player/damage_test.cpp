@@ -111,11 +111,7 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
     }
     whole.clear();
 
-    addFiles({path});
-    ASSERT_EQ(list()->topLevelItemCount(), 1);
-    select(0);
-    g_playbackFinished = 0;
-    g_playerStopRequested = 0;
+    addAsCurrentRow(path);
 
     QString boxText;
     const auto boxShown = testsupport::onNextModal(

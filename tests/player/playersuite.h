@@ -189,6 +189,16 @@ protected:
 
     void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
 
+    // The file as the list's only and current row.
+    void addAsCurrentRow(const QString& path)
+    {
+        addFiles({path});
+        ASSERT_EQ(list()->topLevelItemCount(), 1);
+        select(0);
+        g_playbackFinished = 0;
+        g_playerStopRequested = 0;
+    }
+
     QTemporaryDir m_out;
     QTemporaryDir m_files;
 };

@@ -87,16 +87,6 @@ protected:
         ASSERT_TRUE(failReads(QFile::encodeName(path).constData(), offset));
     }
 
-    // The file as the list's only and current row.
-    void addAsCurrentRow(const QString& path)
-    {
-        addFiles({path});
-        ASSERT_EQ(list()->topLevelItemCount(), 1);
-        select(0);
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
     // A camera's 30 s file whose bytes from two fifths to nine tenths read as zeros: a
     // seek into them is refused, while the reading before them goes on as usual. Its
     // sound is dense enough that the reading runs only some four seconds ahead.

@@ -160,16 +160,6 @@ class SeekBox : public RowPlayerSuite
 protected:
     static void SetUpTestSuite() { prepareSuite({}); }
 
-    // The file as the list's only and current row.
-    void addAsCurrentRow(const QString& path)
-    {
-        addFiles({path});
-        ASSERT_EQ(list()->topLevelItemCount(), 1);
-        select(0);
-        g_playbackFinished = 0;
-        g_playerStopRequested = 0;
-    }
-
     bool playingLook()
     {
         return ui()->PlayButton->isHidden() && !ui()->PauseButton->isHidden() &&
