@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -28,6 +29,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -312,11 +314,12 @@ void readWaiting(int fd, encwork::OutputTranslator& translator, char* buffer, si
     }
 }
 
-// Feeds what ffmpeg says to the translator until ffmpeg ends. With a handle on the process
+// Feeds what ffmpeg says to the translator until ffmpeg ends, calling heard as it says anything. With a handle on the process
 // its end is seen as it comes, and what it wrote before is still read; without one, until
 // ffmpeg closes its stderr. A killed ffmpeg's stderr is not waited for: a process it started
 // may hold the pipe open.
-void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndDeadline& deadline)
+void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndDeadline& deadline,
+                  const std::function<void()>& heard)
 {
     char buffer[65536];
     bool open = true;
@@ -332,10 +335,12 @@ void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndD
             return;
         if (fds[0].revents) {
             const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
+                heard();
                 translator.feed(buffer, size_t(n));
-            else if (n == 0 || errno != EINTR)
+            } else if (n == 0 || errno != EINTR) {
                 open = false;
+            }
         }
         if (fds[1].revents & POLLIN) {
             if (open)
@@ -486,9 +491,18 @@ int runJob(const encwork::Args& classic)
     }
     g_child = pid;
     const int ended = processHandle(pid);
-    // Started while the forwarded signals are blocked, so the reader never takes them.
+    // The sources are read once ffmpeg speaks, which it does only once its libraries are
+    // loaded: libav loaded beside them at the same moment slows ffmpeg's start by more than
+    // a short job costs us in all. The reader starts with the forwarded signals blocked, so
+    // that it never takes them.
     encwork::StreamCheck streams(listing);
-    streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
+    bool reading = false;
+    const auto readSources = [&] {
+        if (std::exchange(reading, true))
+            return;
+        BlockedSignals quiet(forwarded);
+        streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
+    };
     waiting.restore();
 
     encwork::OutputTranslator translator(report);
@@ -496,7 +510,8 @@ int runJob(const encwork::Args& classic)
     named.push_back(output.writePath());
     translator.setPaths(named);
     EndDeadline deadline;
-    readUntilEnd(err[0], ended, translator, deadline);
+    readUntilEnd(err[0], ended, translator, deadline, readSources);
+    readSources();
     close(err[0]);
     bool signaled = false;
     const int status = reap(pid, deadline, &signaled);
