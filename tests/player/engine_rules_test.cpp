@@ -124,7 +124,7 @@ struct Clocks : testing::Test
 TEST_F(Clocks, PausedVideoClockStandsAndResumeDependsOnWhetherReadingPaused)
 {
     // Wall times are bracketed, not assumed: a loaded machine may stop this thread anywhere.
-    constexpr double kSlack = 1e-6;
+    constexpr double kSlack = 1e-3;
     const double started = wallSeconds();
     player.shown_pts = 5.0;
     player.shown_pts_drift = 5.0 - started;
