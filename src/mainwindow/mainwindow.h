@@ -28,6 +28,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QProgressBar;
 class QTreeWidgetItem;
+struct PlayerState;
 struct SettingCombos;
 
 namespace Ui {
@@ -245,6 +246,8 @@ private:
 
     // Preview player: "position / duration" under the preview, for a position in seconds.
     void updateTimeLabel(double position);
+    // The handle and the label where the player's playback is.
+    void showPlayPosition(const PlayerState& player);
     // The box of a seek the user asked for and the input of player serial refused: the
     // handle and the label where the playback is, and a playing preview paused until
     // the box is closed.

@@ -239,14 +239,10 @@ void MainWindow::scanTimer()
     }
     PlayerState* player = g_currentPlayer;
     if (player && player->input_open && g_playbackFinished == 0) {
-        const double position = previewrules::filePosition(g_playPosition, player->input_start_us);
         // Paused, the position moves only by a seek, and the handle and label follow it.
         const bool pausedShown = player->is_paused && ui->widgetTryMovie->isEnabled();
-        if (ui->horizontalSlider->isEnabled() && (ui->StopButton->isEnabled() || pausedShown)) {
-            ui->horizontalSlider->setValue(
-                previewrules::sliderValue(position, player->input_duration_us));
-            updateTimeLabel(position);
-        }
+        if (ui->horizontalSlider->isEnabled() && (ui->StopButton->isEnabled() || pausedShown))
+            showPlayPosition(*player);
     }
     // Inside a preview loop the end is left to the loop, which returns within a few
     // milliseconds: rewinding first would keep it playing the rewound file.
@@ -261,6 +257,13 @@ void MainWindow::scanTimer()
     // container's duration and a start in whole seconds, comes before the last
     // pictures and sound of a file that starts part-way into a second.
     m_scanTimer.start(kScanMs);
+}
+
+void MainWindow::showPlayPosition(const PlayerState& player)
+{
+    const double position = previewrules::filePosition(g_playPosition, player.input_start_us);
+    ui->horizontalSlider->setValue(previewrules::sliderValue(position, player.input_duration_us));
+    updateTimeLabel(position);
 }
 
 void MainWindow::updateTimeLabel(double position)
@@ -310,11 +313,7 @@ void MainWindow::showRefusedSeek(uint64_t serial, const QString& text)
     const auto shownPlaying = [this] { return !ui->PauseButton->isHidden(); };
     bool held = false;
     if (PlayerState* player = refusingPlayer()) {
-        const double position =
-            previewrules::filePosition(g_playPosition, player->input_start_us);
-        ui->horizontalSlider->setValue(
-            previewrules::sliderValue(position, player->input_duration_us));
-        updateTimeLabel(position);
+        showPlayPosition(*player);
         if (!player->is_paused && shownPlaying()) {
             togglePlayerPause(*player);
             held = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -57,6 +58,34 @@ inline QImage previewBoxShot()
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// Counts changes of the preview box between shots taken at least a quarter second
+// apart, each sample taking a shot once that much has passed.
+class PictureChanges
+{
+public:
+    void reset()
+    {
+        m_last = QImage();
+        m_clock.invalidate();
+    }
+    // Adds to changes and shots when a shot was due.
+    void sample(int& changes, int& shots)
+    {
+        if (m_clock.isValid() && m_clock.elapsed() < kShotMs)
+            return;
+        m_clock.start();
+        const QImage shot = previewBoxShot();
+        changes += !m_last.isNull() && shot != m_last;
+        ++shots;
+        m_last = shot;
+    }
+
+private:
+    static constexpr int kShotMs = 250;
+    QElapsedTimer m_clock;
+    QImage m_last;
+};
 
 struct SuiteClip
 {

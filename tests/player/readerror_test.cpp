@@ -288,9 +288,8 @@ public:
     void start()
     {
         m_seen = Seen{};
-        m_lastShot = QImage();
+        m_pictures.reset();
         m_clock.start();
-        m_shotClock.invalidate();
         sample();
         m_tick.start(kSampleMs);
     }
@@ -311,7 +310,7 @@ public:
         int handleOffLabel = 0;     // samples whose handle is not where the label says
         QString firstOff;
         int boxes = 0;
-        int pictureChanges = 0;     // between shots taken kShotMs apart
+        int pictureChanges = 0;     // between shots taken a quarter second apart
         int shots = 0;
         double widestApart = 0;     // the picture's clock against the position
         qint64 elapsedMs = 0;
@@ -322,7 +321,6 @@ public:
 
 private:
     static constexpr int kSampleMs = 50;
-    static constexpr int kShotMs = 250;
 
     void sample()
     {
@@ -357,13 +355,7 @@ private:
                     m_seen.firstOff = QString("%1 at %2").arg(handle).arg(label);
             }
         }
-        if (!m_shotClock.isValid() || m_shotClock.elapsed() >= kShotMs) {
-            m_shotClock.start();
-            const QImage shot = previewBoxShot();
-            m_seen.pictureChanges += !m_lastShot.isNull() && shot != m_lastShot;
-            ++m_seen.shots;
-            m_lastShot = shot;
-        }
+        m_pictures.sample(m_seen.pictureChanges, m_seen.shots);
         m_seen.elapsedMs = m_clock.elapsed();
     }
 
@@ -371,8 +363,7 @@ private:
     Seen m_seen;
     QTimer m_tick;
     QElapsedTimer m_clock;
-    QElapsedTimer m_shotClock;
-    QImage m_lastShot;
+    PictureChanges m_pictures;
 };
 
 // A seek the input refuses: the slider's handle dragged by the pointer into a file

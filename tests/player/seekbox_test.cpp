@@ -87,7 +87,7 @@ public:
         double highestSound = -1;
         int lowestLabel = INT_MAX;
         int highestLabel = -1;
-        int pictureChanges = 0;  // between shots taken kShotMs apart
+        int pictureChanges = 0;  // between shots taken a quarter second apart
         int shots = 0;
         int playingSamples = 0;
         int pausedSamples = 0;
@@ -104,14 +104,12 @@ public:
     void reset()
     {
         m_seen = Seen{};
-        m_lastShot = QImage();
-        m_shotClock.invalidate();
+        m_pictures.reset();
         m_clock.start();
     }
 
 private:
     static constexpr int kSampleMs = 50;
-    static constexpr int kShotMs = 250;
 
     void sample()
     {
@@ -136,13 +134,7 @@ private:
         m_seen.highestLabel = std::max(m_seen.highestLabel, label);
         ++(player->is_paused ? m_seen.pausedSamples : m_seen.playingSamples);
         ++m_seen.samples;
-        if (!m_shotClock.isValid() || m_shotClock.elapsed() >= kShotMs) {
-            m_shotClock.start();
-            const QImage shot = previewBoxShot();
-            m_seen.pictureChanges += !m_lastShot.isNull() && shot != m_lastShot;
-            ++m_seen.shots;
-            m_lastShot = shot;
-        }
+        m_pictures.sample(m_seen.pictureChanges, m_seen.shots);
     }
 
     Ui::MainWindow* m_ui;
@@ -151,8 +143,7 @@ private:
     std::set<const QMessageBox*> m_boxes;
     QTimer m_tick;
     QElapsedTimer m_clock;
-    QElapsedTimer m_shotClock;
-    QImage m_lastShot;
+    PictureChanges m_pictures;
 };
 
 class SeekBox : public RowPlayerSuite

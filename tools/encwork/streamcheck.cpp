@@ -32,6 +32,13 @@ constexpr double kSoundReachSeconds = 600.0;
 constexpr double kSoundSlackSeconds = 0.3;
 constexpr double kSoundSlackShare = 0.1;
 
+// The stream a packet belongs to; null for an index the file does not declare.
+const AVStream* streamOf(const AVFormatContext* context, const AVPacket& packet)
+{
+    const bool known = packet.stream_index >= 0 && unsigned(packet.stream_index) < context->nb_streams;
+    return known ? context->streams[packet.stream_index] : nullptr;
+}
+
 StreamKinds kindOf(const AVStream* stream)
 {
     const AVMediaType type = stream->codecpar->codec_type;
@@ -104,8 +111,7 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
     bool timed = false;
     AVPacket* packet = av.packetAlloc();
     while (packet && !(covers(carried, declared) && stretchRead) && av.readFrame(context, packet) >= 0) {
-        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
-        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const AVStream* stream = streamOf(context, *packet);
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         // Where the reading stands: a picture shown later than it is decoded keeps its
         // decoding time.
@@ -208,8 +214,7 @@ double libavSoundSeconds(const Libav& av, const std::string& path, double enough
     SoundReach reach;
     AVPacket* packet = av.packetAlloc();
     while (packet && reach.seconds(true) < enough && av.readFrame(context, packet) >= 0) {
-        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
-        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const AVStream* stream = streamOf(context, *packet);
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (stream && kindOf(stream).sound && stamp != AV_NOPTS_VALUE) {
             const double base = av_q2d(stream->time_base);
@@ -293,8 +298,7 @@ bool pictureStartsAfter(const std::string& media, double seconds)
     bool timed = context->start_time != AV_NOPTS_VALUE;
     double fileStart = timed ? context->start_time / double(AV_TIME_BASE) : 0.0;
     while (packet && av->readFrame(context, packet) >= 0) {
-        const bool known = packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams;
-        const AVStream* stream = known ? context->streams[packet->stream_index] : nullptr;
+        const AVStream* stream = streamOf(context, *packet);
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
         av->packetUnref(packet);
