@@ -150,7 +150,7 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         addRows(c.rows, c.playing);
         if (HasFatalFailure())
             return;
-        const int threadsBefore = int(threadNames().size());
+        const QStringList threadsBefore = threadNames();
         TickCounter ticks(inspect().checkTimer());
         QElapsedTimer sinceCommand;
         qint64 settledAfterMs = -1;
@@ -209,7 +209,7 @@ TEST_F(ListPlay, ListCommandsWhilePlayingEndInTheStoppedLookAndLeaveNoThreadBehi
         // A kept player is still whole: it stops in order and takes its threads along.
         stopCurrentPlayer();
         EXPECT_EQ(g_activePlayer.load(), nullptr);
-        EXPECT_EQ(int(threadNames().size()), threadsBefore);
+        expectThreadsBackTo(threadsBefore);
 
         window().clean();
         g_playbackFinished = 0;

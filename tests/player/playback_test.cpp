@@ -2,7 +2,6 @@
 // ffmpeg at test time.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -43,11 +42,6 @@ constexpr int kWatchdogMs = playsteps::kPlayWatchdogMs;
 constexpr int kCloseMs = kEventTimeoutMs;
 // A scenario gives up on its state after 90 s and says so; past this it hung.
 constexpr int kScenarioMs = 150000;
-
-int threadCount()
-{
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 class Playback : public PlayerSuite
 {
@@ -203,7 +197,7 @@ TEST_F(Playback, NestedPlayAndRepeatedStopsLeaveNoThreadBehind)
 {
     play(clipPath("short.mp4"));  // warms up whatever the toolkit starts once
     stopCurrentPlayer();
-    const int before = threadCount();
+    const QStringList before = threadNames();
 
     g_playbackFinished = 0;
     bool innerReturned = false;
@@ -224,8 +218,7 @@ TEST_F(Playback, NestedPlayAndRepeatedStopsLeaveNoThreadBehind)
         stopCurrentPlayer();
     }
     EXPECT_EQ(g_currentPlayer, nullptr);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return threadCount() <= before; }, kEventTimeoutMs))
-        << threadCount() << " threads, " << before << " before";
+    expectThreadsBackTo(before);
 }
 
 TEST_F(Playback, ClosingTheAudioReturnsDuringAndAfterPlayback)

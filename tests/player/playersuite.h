@@ -25,6 +25,7 @@
 #include "player/playerglobals.h"
 #include "player/previewrules.h"
 #include "player/playershutdown.h"
+#include "player/playsteps.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 
@@ -45,6 +46,16 @@ inline QStringList threadNames()
     }
     names.sort();
     return names;
+}
+
+// A joined thread can stay listed a moment after the join returns (the kernel drops it
+// later), so the count is waited for; the names say which one stayed.
+inline void expectThreadsBackTo(const QStringList& before)
+{
+    const auto back = [&] { return threadNames().size() <= before.size(); };
+    EXPECT_TRUE(testsupport::spinUntil(back, playsteps::kEventTimeoutMs))
+        << "threads " << threadNames().join(' ').toStdString() << "; before "
+        << before.join(' ').toStdString();
 }
 
 // What the screen shows in the preview box.

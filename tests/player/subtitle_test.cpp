@@ -248,10 +248,7 @@ protected:
         window().on_StopButton_clicked();
         stopCurrentPlayer();
         EXPECT_EQ(g_currentPlayer, nullptr);
-        const auto left = [&] { return threadNames().size() <= m_threadsBefore.size(); };
-        EXPECT_TRUE(testsupport::spinUntil(left, kEventTimeoutMs))
-            << "threads " << threadNames().join(' ').toStdString() << "; before "
-            << m_threadsBefore.join(' ').toStdString();
+        expectThreadsBackTo(m_threadsBefore);
     }
 
     QStringList m_threadsBefore;
