@@ -3,10 +3,10 @@
 // told to quit, it ends its ffmpeg, removes the partial file and exits; an ffmpeg that does
 // not end on the signal is killed after a grace. A stop while the finished file is checked
 // removes it; once the file has its name the job counts as finished. A stop does not wait
-// for the reading of the sources, and one that comes as ffmpeg starts still ends it. Real encoder, with the real ffmpeg or a stand-in that never
-// stops, and a stand-in ffprobe or a preloaded shim that hold the encoder at a chosen moment;
-// the dying program is this binary started with kParentArgument, which starts the encoder as
-// the window does.
+// for the reading of the sources, and one that comes as ffmpeg starts still ends it. Real
+// encoder, with the real ffmpeg or a stand-in that never stops, and a stand-in ffprobe or a
+// preloaded shim that hold the encoder at a chosen moment; the dying program is this binary
+// started with kParentArgument, which starts the encoder as the window does.
 #include "encworkrun.h"
 #include "platform/encoderprocess.h"
 #include "platform/partialoutput.h"

@@ -22,18 +22,7 @@ namespace {
 
 using namespace playsteps;
 
-QStringList lavfi(const char* source, int seconds)
-{
-    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
-}
-
-// "00:01:02" in seconds; -1 for another text.
-int clockSeconds(const QString& hms)
-{
-    const QStringList parts = hms.split(':');
-    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
-                             : -1;
-}
+using namespace suiteclips;
 
 // The time from the file's start of the first video packet that begins at or after
 // byte; -1 when there is none.
@@ -85,10 +74,8 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
 
     const QString path = makeFile(
         "damaged.MTS",
-        lavfi("testsrc2=size=320x240:rate=25", kSeconds) +
-            lavfi("sine=frequency=440:sample_rate=48000", kSeconds) +
-            QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "ac3",
-                        "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+        lavfi(kPicture, kSeconds) + lavfi(kTone, kSeconds) + kCameraCodecs +
+            QStringList{"-g", "25", "-mpegts_m2ts_mode", "1"});
     QByteArray whole;
     {
         QFile file(path);

@@ -58,6 +58,30 @@ inline void expectThreadsBackTo(const QStringList& before)
         << before.join(' ').toStdString();
 }
 
+// Inputs and codecs of the clips the suites make with ffmpeg at test time.
+namespace suiteclips {
+
+// seconds of a lavfi source as an ffmpeg input.
+inline QStringList lavfi(const char* source, int seconds)
+{
+    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
+}
+
+inline const char* const kPicture = "testsrc2=size=320x240:rate=25";
+inline const char* const kTone = "sine=frequency=440:sample_rate=48000";
+inline const QStringList kCameraCodecs = {"-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                          "-c:a", "ac3",     "-f",       "mpegts"};
+
+}  // namespace suiteclips
+
+// "00:01:02" in seconds; -1 for another text.
+inline int clockSeconds(const QString& hms)
+{
+    const QStringList parts = hms.split(':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                             : -1;
+}
+
 // What the screen shows in the preview box.
 inline QImage previewBoxShot()
 {
@@ -237,6 +261,30 @@ protected:
         select(0);
         g_playbackFinished = 0;
         g_playerStopRequested = 0;
+    }
+
+    // A camera's 30 s file whose bytes from two fifths to nine tenths read as zeros: a
+    // seek into them is refused, while the reading before them goes on as usual. Its
+    // sound is dense enough that the reading runs only some four seconds ahead.
+    QString refusingCamera(const QString& name)
+    {
+        const QString path = makeFile(name, refusingCameraArgs());
+        blankMiddle(path);
+        return path;
+    }
+    static QStringList refusingCameraArgs()
+    {
+        using namespace suiteclips;
+        return lavfi(kPicture, 30) + lavfi(kTone, 30) + kCameraCodecs +
+               QStringList{"-ac", "2", "-b:a", "640k", "-mpegts_m2ts_mode", "1"};
+    }
+    static void blankMiddle(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 from = file.size() * 2 / 5;
+        file.seek(from);
+        file.write(QByteArray(file.size() * 9 / 10 - from, '\0'));
     }
 
     QTemporaryDir m_out;

@@ -56,15 +56,7 @@ long long failedReads()
     return count ? count() : -1;
 }
 
-QStringList lavfi(const char* source, int seconds)
-{
-    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
-}
-
-const char* const kPicture = "testsrc2=size=320x240:rate=25";
-const char* const kTone = "sine=frequency=440:sample_rate=48000";
-const QStringList kCameraCodecs = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3",
-                                   "-f", "mpegts"};
+using namespace suiteclips;
 
 // Generous: the end comes within a second or two on a quiet machine.
 constexpr int kEndShownMs = 60000;
@@ -85,29 +77,6 @@ protected:
     {
         const long long offset = static_cast<long long>(QFileInfo(path).size() * share);
         ASSERT_TRUE(failReads(QFile::encodeName(path).constData(), offset));
-    }
-
-    // A camera's 30 s file whose bytes from two fifths to nine tenths read as zeros: a
-    // seek into them is refused, while the reading before them goes on as usual. Its
-    // sound is dense enough that the reading runs only some four seconds ahead.
-    QString refusingCamera(const QString& name)
-    {
-        const QString path = makeFile(name, refusingCameraArgs());
-        blankMiddle(path);
-        return path;
-    }
-    static QStringList refusingCameraArgs()
-    {
-        return lavfi(kPicture, 30) + lavfi(kTone, 30) + kCameraCodecs +
-               QStringList{"-ac", "2", "-b:a", "640k", "-mpegts_m2ts_mode", "1"};
-    }
-    static void blankMiddle(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 from = file.size() * 2 / 5;
-        file.seek(from);
-        file.write(QByteArray(file.size() * 9 / 10 - from, '\0'));
     }
 
     // Play, the steps inside the preview, and then the window as after the end of a
@@ -264,14 +233,6 @@ TEST_F(ReadError, DragOverASongThatCannotBeReadEndsThePreview)
         window().on_StopButton_clicked();
         window().clean();
     }
-}
-
-// "00:01:02" in seconds; -1 for another text.
-int clockSeconds(const QString& hms)
-{
-    const QStringList parts = hms.split(':');
-    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
-                             : -1;
 }
 
 // What the window shows while a preview runs on, sampled from a timer: the position,

@@ -32,23 +32,15 @@ namespace {
 
 using namespace playsteps;
 
-QStringList lavfi(const char* source, int seconds)
-{
-    return {"-f", "lavfi", "-i", QString("%1:duration=%2").arg(source).arg(seconds)};
-}
-
-const char* const kPicture = "testsrc2=size=320x240:rate=25";
-const char* const kTone = "sine=frequency=440:sample_rate=48000";
+using namespace suiteclips;
 
 // Long enough to watch each state for a few ticks of the window's polls.
 constexpr int kWatchMs = 1500;
 
-// "00:01:02 / ..." in seconds; -1 for another text.
+// The position the label shows, in seconds; -1 for another text.
 int labelSeconds(const QString& label)
 {
-    const QStringList parts = label.left(8).split(':');
-    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
-                             : -1;
+    return clockSeconds(label.left(8));
 }
 
 double position()
@@ -347,21 +339,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
 TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands)
 {
     constexpr int kRefusedPercent = 60;
-    // A camera's 30 s file whose bytes from two fifths to nine tenths read as zeros: a
-    // seek into them is refused, while the reading before them goes on as usual. Its
-    // sound is dense enough that the reading runs only some four seconds ahead.
-    const QString camera = makeFile(
-        "refusing.MTS", lavfi(kPicture, 30) + lavfi(kTone, 30) +
-                            QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3",
-                                        "-ac", "2", "-b:a", "640k", "-f", "mpegts",
-                                        "-mpegts_m2ts_mode", "1"});
-    {
-        QFile file(camera);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 from = file.size() * 2 / 5;
-        file.seek(from);
-        file.write(QByteArray(file.size() * 9 / 10 - from, '\0'));
-    }
+    const QString camera = refusingCamera("refusing.MTS");
     addAsCurrentRow(camera);
     Watch watch(ui(), false);
     QPointer<QWidget> dialog;

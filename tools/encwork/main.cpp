@@ -316,8 +316,8 @@ void readWaiting(int fd, encwork::OutputTranslator& translator, char* buffer, si
 
 // Feeds what ffmpeg says to the translator until ffmpeg ends, calling heard as it says
 // anything. With a handle on the process its end is seen as it comes, and what it wrote
-// before is still read; without one, until ffmpeg closes its stderr. A killed ffmpeg's stderr is not waited for: a process it started
-// may hold the pipe open.
+// before is still read; without one, until ffmpeg closes its stderr. A killed ffmpeg's
+// stderr is not waited for: a process it started may hold the pipe open.
 void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndDeadline& deadline,
                   const std::function<void()>& heard)
 {

@@ -126,10 +126,11 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
             const double at = order * base - fileStart;
             earliest = timed ? std::min(earliest, at) : at;
             timed = true;
+            const bool soundPacket = sound && kindOf(stream).sound;
             // A packet of unknown length counts from its start: the next one's start ends it.
-            if (sound && kindOf(stream).sound && from < stretchEnd && std::max(from, to) >= span.start)
+            if (soundPacket && from < stretchEnd && std::max(from, to) >= span.start)
                 sound->add(packet->stream_index, std::max(from, span.start), std::clamp(to, from, stretchEnd));
-            if (sound && kindOf(stream).sound && from >= stretchEnd)
+            if (soundPacket && from >= stretchEnd)
                 passed.insert(packet->stream_index);
             stretchRead = stretchRead || passed.size() >= soundStreams || at > stretchEnd + kInterleaveSeconds;
         }
