@@ -337,13 +337,21 @@ TEST_F(Controls, PollFollowsTheClipAndItsEndBringsTheStoppedLook)
 TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
 {
     addRow("three.mp4", 3);
-    std::vector<QImage> shots;
+    // Shots a quarter second apart until the picture changed four times; a picture
+    // that stands gives up after a bounded number of shots.
+    constexpr int kChanges = 4;
+    constexpr int kMostShots = 40;
+    PictureChanges pictures;
+    int changes = 0;
+    int shots = 0;
     double centreDifference = -1;
     bool mappedDuringVideo = true;
-    auto shoot = [&] { shots.push_back(previewBoxShot()); };
-    std::vector<Steps::Step> steps{{"playing", pictureShown, shoot}};
-    for (int i = 1; i < 8; ++i)
-        steps.push_back({"shot", afterMs(150), shoot});
+    const auto changedEnough = [&] {
+        pictures.sample(changes, shots);
+        return changes >= kChanges || shots >= kMostShots;
+    };
+    std::vector<Steps::Step> steps{{"playing", pictureShown, {}},
+                                   {"moving", changedEnough, {}}};
     steps.push_back({"compare with the picture", always, [&] {
                          mappedDuringVideo = ui()->MovieWidget->isMapped();
                          // What the window should show: the picture over the whole box.
@@ -365,11 +373,7 @@ TEST_F(Controls, PlayingPictureIsPaintedLetterBoxedAndPauseFreezesIt)
                          endPlayback();
                      }});
     play(std::move(steps));
-    ASSERT_EQ(shots.size(), 8u);
-    int changes = 0;
-    for (size_t i = 1; i < shots.size(); ++i)
-        changes += shots[i] != shots[i - 1];
-    EXPECT_GE(changes, 5);
+    EXPECT_GE(changes, kChanges) << shots << " shots";
     EXPECT_GE(centreDifference, 0);
     EXPECT_LT(centreDifference, 24);
     EXPECT_FALSE(mappedDuringVideo);

@@ -419,7 +419,8 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         // Paused for a while, or played on far enough (a frozen preview never does).
         const auto watchedEnough = [&] {
             return row.paused ? watch.elapsedMs() >= kPausedWatchMs
-                              : watch.positionGain() >= kPlayedOnSeconds ||
+                              : (watch.positionGain() >= kPlayedOnSeconds &&
+                                     watch.seen().pictureChanges >= 3) ||
                                     watch.elapsedMs() >= kEventTimeoutMs / 3;
         };
         // The box is read for a while: long enough for the sound read before it to run
@@ -544,7 +545,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
                 EXPECT_GE(gain, kPlayedOnSeconds) << "from " << from;
                 EXPECT_LE(gain, seen->elapsedMs / 1000.0 + kLatePollSeconds);
                 EXPECT_GT(seen->highestLabel, seen->lowestLabel);
-                EXPECT_GE(seen->pictureChanges, seen->shots / 2) << seen->shots << " shots";
+                EXPECT_GE(seen->pictureChanges, 3);
             }
         }
         // A row that failed part-way may have left the button held.

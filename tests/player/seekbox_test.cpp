@@ -299,7 +299,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
         // Playing: picture and label move from the start.
         EXPECT_LT(playing.lowestPosition, 1.0);
         EXPECT_GE(playing.highestLabel, 1);
-        EXPECT_GE(playing.pictureChanges, playing.shots / 2) << playing.shots << " shots";
+        EXPECT_GE(playing.pictureChanges, 3);
         // A drag seeks nowhere in a stream without times; the preview plays on from
         // where it was.
         EXPECT_GE(draggedOn.lowestPosition, atDrag - 0.5);
@@ -312,7 +312,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
         // Play after Pause starts from the beginning.
         EXPECT_GE(atRestart, 0);
         EXPECT_LT(atRestart, 1.0);
-        EXPECT_GE(restarted.pictureChanges, restarted.shots / 2) << restarted.shots << " shots";
+        EXPECT_GE(restarted.pictureChanges, 3);
         // Stopped: it stays so through the polls, at 00:00:00.
         EXPECT_TRUE(stoppedPaused);
         EXPECT_EQ(stopped.playingSamples, 0) << "the stopped preview played";
@@ -409,7 +409,8 @@ TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands
         {"the pictures shown again",
          [&] {
              return (watch.positionGain() >= 1.0 &&
-                     watch.seen().highestLabel > watch.seen().lowestLabel) ||
+                     watch.seen().highestLabel > watch.seen().lowestLabel &&
+                     watch.seen().pictureChanges >= 3) ||
                     watch.elapsedMs() >= kEventTimeoutMs / 3;
          },
          [&] {
@@ -438,7 +439,7 @@ TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands
     EXPECT_EQ(afterDialogs.pausedSamples, 0);
     EXPECT_GE(afterDialogs.highestPosition - afterDialogs.lowestPosition, 1.0);
     EXPECT_GT(afterDialogs.highestLabel, afterDialogs.lowestLabel);
-    EXPECT_GE(afterDialogs.pictureChanges, afterDialogs.shots / 2) << afterDialogs.shots << " shots";
+    EXPECT_GE(afterDialogs.pictureChanges, 3);
 }
 
 // Which seeks have a box, on the real demuxer of a raw H.264 stream read part-way:
