@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdlib>
+
 #include "app/product.h"
 #include "mainwindow/mainwindow.h"
 #include "support/testsupport.h"
@@ -16,6 +18,8 @@ inline testsupport::StageCopy& stage()
     static testsupport::StageCopy* copy = [] {
         auto* made = new testsupport::StageCopy;  // lives as long as the window
         made->remove(product::kSettingsFile);
+        // The window is never destroyed, so its folder goes as the process ends.
+        std::atexit([] { QDir(stage().path()).removeRecursively(); });
         return made;
     }();
     return *copy;
