@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDir>
 
-#include <cstdlib>
-
 #include "app/product.h"
 #include "mainwindow/mainwindow.h"
 #include "support/testsupport.h"
@@ -15,14 +13,14 @@ namespace sharedwindow {
 
 inline testsupport::StageCopy& stage()
 {
-    static testsupport::StageCopy* copy = [] {
-        auto* made = new testsupport::StageCopy;  // lives as long as the window
-        made->remove(product::kSettingsFile);
-        // The window is never destroyed, so its folder goes as the process ends.
-        std::atexit([] { QDir(stage().path()).removeRecursively(); });
+    // Removed with the process's statics: the window is never destroyed, and needs its
+    // folder no longer then.
+    static testsupport::StageCopy copy = [] {
+        testsupport::StageCopy made;
+        made.remove(product::kSettingsFile);
         return made;
     }();
-    return *copy;
+    return copy;
 }
 
 inline MainWindow& window()

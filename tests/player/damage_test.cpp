@@ -16,7 +16,6 @@ extern "C" {
 #include "player/playerclock.h"
 #include "player/playersuite.h"
 #include "player/playsteps.h"
-#include "player/previewrules.h"
 
 namespace {
 
@@ -108,10 +107,7 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
             box->close();
         },
         kPlayWatchdogMs);
-    const auto position = [] {
-        return previewrules::filePosition(g_playPosition, g_currentPlayer->input_start_us);
-    };
-    const auto label = [this] { return clockSeconds(ui()->labelTime->text().left(8)); };
+    const auto label = [this] { return labelSeconds(ui()->labelTime->text()); };
     const double past = resumedSeconds + kPlayedOnSeconds;
     QElapsedTimer crossing;
     qint64 crossedMs = -1;
@@ -123,7 +119,7 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
         int label = -1;
     };
     const auto seen = [&] {
-        return Seen{g_previewGeneration, position(), audioClock(*g_currentPlayer), label()};
+        return Seen{g_previewGeneration, playPosition(), audioClock(*g_currentPlayer), label()};
     };
     Seen whenPast;
     Seen later;
@@ -131,13 +127,13 @@ TEST_F(Damage, APlayedStretchOfZerosIsCrossedAtThePaceOfReading)
         // The reading runs a few pictures ahead of what plays: it meets the zeros about
         // now.
         {"near the zeros",
-         [&] { return pictureShown() && position() >= lostSeconds - kNearSeconds; },
+         [&] { return pictureShown() && playPosition() >= lostSeconds - kNearSeconds; },
          [&] { crossing.start(); }},
         // Label, sound and picture past the zeros, or given up on well after the time
         // allowed.
         {"past the zeros",
          [&] {
-             const bool pastAll = position() >= past && label() >= int(past) &&
+             const bool pastAll = playPosition() >= past && label() >= int(past) &&
                                   audioClock(*g_currentPlayer) >= past;
              return pastAll || crossing.elapsed() > 2 * kCrossedMs;
          },

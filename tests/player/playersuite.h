@@ -25,6 +25,7 @@
 #include "player/playerglobals.h"
 #include "player/previewrules.h"
 #include "player/playershutdown.h"
+#include "player/playerstate.h"
 #include "player/playsteps.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
@@ -80,6 +81,19 @@ inline int clockSeconds(const QString& hms)
     const QStringList parts = hms.split(':');
     return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
                              : -1;
+}
+
+// The position the label shows, in seconds; -1 for another text.
+inline int labelSeconds(const QString& label)
+{
+    return clockSeconds(label.left(8));
+}
+
+// Where the current player's playback is in its file, in seconds; -1 with no player.
+inline double playPosition()
+{
+    const PlayerState* player = g_currentPlayer;
+    return player ? previewrules::filePosition(g_playPosition, player->input_start_us) : -1;
 }
 
 // What the screen shows in the preview box.

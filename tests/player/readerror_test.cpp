@@ -303,7 +303,7 @@ private:
         // "00:00:03 / 00:00:30": the handle goes by the same position in percent of the
         // duration, within a second's worth of it.
         const QString label = m_ui->labelTime->text();
-        const int shown = clockSeconds(label.left(8));
+        const int shown = labelSeconds(label);
         const int duration = clockSeconds(label.right(8));
         m_seen.lowestLabel = std::min(m_seen.lowestLabel, shown);
         m_seen.highestLabel = std::max(m_seen.highestLabel, shown);
@@ -366,9 +366,6 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         {"camera, let go before the box", camera, false, true},
     };
     QSlider& slider = *ui()->horizontalSlider;
-    const auto position = [] {
-        return previewrules::filePosition(g_playPosition, g_currentPlayer->input_start_us);
-    };
     const auto pressHandle = [&slider] {
         testsupport::pointerTo(testsupport::sliderHandleAt(slider, slider.value()));
         testsupport::pointerButton(1, true);
@@ -413,7 +410,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         const auto shownStill = [&] { return !row.paused || (settled() && pictureStill()); };
         // Near the place taken: a paused preview plays on from it while the handle is held.
         const auto newPlaceShown = [&] {
-            const double off = position() - taken;
+            const double off = playPosition() - taken;
             return g_previewGeneration > pictureAtPress + 2 && off > -1.0 && off < 3.0;
         };
         // Paused for a while, or played on far enough (a frozen preview never does).
@@ -439,8 +436,8 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
         };
         Steps run({
             {"two seconds in",
-             [position] {
-                 return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0;
+             [] {
+                 return pictureShown() && !g_currentPlayer->seek_pending && playPosition() > 2.0;
              },
              [&] {
                  if (row.paused)
@@ -448,7 +445,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
              }},
             {"settled", settled,
              [&] {
-                 asked = position();
+                 asked = playPosition();
                  playingLook = look();
                  pressHandle();
              }},
@@ -506,7 +503,7 @@ TEST_F(ReadError, ARefusedSeekLeavesThePreviewWhereItWas)
             // The poll shows the new place in its own time.
             {"released",
              [&] {
-                 const int label = clockSeconds(ui()->labelTime->text().left(8));
+                 const int label = labelSeconds(ui()->labelTime->text());
                  return !slider.isSliderDown() && newPlaceShown() &&
                         label >= int(taken - kSlackSeconds) && shownStill();
              },

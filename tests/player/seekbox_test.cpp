@@ -23,7 +23,6 @@
 #include "player/playerclock.h"
 #include "player/playersuite.h"
 #include "player/playsteps.h"
-#include "player/previewrules.h"
 #include "player/seeklanding.h"
 #include "player/seekplace.h"
 #include "player/workerbox.h"
@@ -36,18 +35,6 @@ using namespace suiteclips;
 
 // Long enough to watch each state for a few ticks of the window's polls.
 constexpr int kWatchMs = 1500;
-
-// The position the label shows, in seconds; -1 for another text.
-int labelSeconds(const QString& label)
-{
-    return clockSeconds(label.left(8));
-}
-
-double position()
-{
-    const PlayerState* player = g_currentPlayer;
-    return player ? previewrules::filePosition(g_playPosition, player->input_start_us) : -1;
-}
 
 QMessageBox* messageBox()
 {
@@ -113,7 +100,7 @@ private:
         const PlayerState* player = g_currentPlayer;
         if (!player || !player->input_open)
             return;
-        const double at = position();
+        const double at = playPosition();
         m_seen.lowestPosition = std::min(m_seen.lowestPosition, at);
         m_seen.highestPosition = std::max(m_seen.highestPosition, at);
         if (player->audio_av_stream) {
@@ -234,7 +221,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
              orBox([&] { return movingFor(1.5)() && labelSeconds(ui()->labelTime->text()) >= 1; }),
              [&] {
                  playing = watch.seen();
-                 atDrag = position();
+                 atDrag = playPosition();
                  dragHandleTo(50);
                  watch.reset();
              }},
@@ -252,7 +239,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
                  window().on_PlayButton_clicked();
                  watch.reset();
              }},
-            {"started anew", orBox(restartedAt(&pictureAtPlay)), [&] { atRestart = position(); }},
+            {"started anew", orBox(restartedAt(&pictureAtPlay)), [&] { atRestart = playPosition(); }},
             {"playing again", orBox(movingFor(1.0)),
              [&] {
                  restarted = watch.seen();
@@ -273,7 +260,7 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
                  watch.reset();
              }},
             {"started after the stop", orBox(restartedAt(&pictureAtPlay)),
-             [&] { atPlayAfterStop = position(); }},
+             [&] { atPlayAfterStop = playPosition(); }},
             {"ended",
              orBox([&] {
                  return watch.seen().highestPosition > 0 && stoppedLook() && playerPaused() &&
@@ -363,7 +350,7 @@ TEST_F(SeekBox, ARefusedSeekOverAnOpenDialogHoldsThePreviewOnlyWhileItsBoxStands
     };
     Steps run({
         {"two seconds in",
-         [] { return pictureShown() && !g_currentPlayer->seek_pending && position() > 2.0; },
+         [] { return pictureShown() && !g_currentPlayer->seek_pending && playPosition() > 2.0; },
          [this] { window().fileInfo(); }},
         {"the information open", dialogOpen,
          [&] {
