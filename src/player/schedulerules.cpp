@@ -38,6 +38,14 @@ float decayedRatio(float ratio)
     return std::max(ratio * kPacingDecay, kPacingDecay);
 }
 
+PictureTurn takePicture(double stampedSeconds, double& predicted, double duration, int repeat,
+                        float& counter, float ratio)
+{
+    const double seconds = stampedSeconds != 0 ? stampedSeconds : predicted;
+    predicted = seconds + duration + repeat * duration * kRepeatFactor;
+    return {seconds, passesPacing(counter, ratio)};
+}
+
 double pictureDelay(double pts, double& prevPts, double& prevDelay)
 {
     double delay = pts - prevPts;

@@ -16,6 +16,7 @@ constexpr float kPacingGrowth = 1.05f;
 constexpr double kLateGrace = 0.5;
 constexpr double kPositionAvLimit = 1.0;
 constexpr int64_t kPositionSpacingUs = 30000;
+constexpr double kRepeatFactor = 0.5;
 
 // Counts of timestamps that did not increase, and the last ones seen.
 struct TimestampFaults
@@ -34,6 +35,20 @@ int64_t chooseTimestamp(TimestampFaults& faults, int64_t picturePts, int64_t pac
 bool passesPacing(float& counter, float ratio);
 // The ratio after the decoder found the ring full with no tick pending.
 float decayedRatio(float ratio);
+
+// One decoded picture: its time on the file's timeline, in seconds, and whether the
+// pacing lets it go on.
+struct PictureTurn
+{
+    double seconds;
+    bool kept;
+};
+// stampedSeconds is the picture's own time, 0 when it has none: it then takes the
+// predicted time. Every picture moves the prediction on by its duration (plus half a
+// duration for each repeat), a dropped one too, so that drops take nothing out of
+// the time line of pictures without times.
+PictureTurn takePicture(double stampedSeconds, double& predicted, double duration, int repeat,
+                        float& counter, float ratio);
 
 // Seconds until the next picture: the gap between two timestamps when plausible,
 // else the previous delay. Updates prevPts and prevDelay.

@@ -33,7 +33,6 @@ constexpr int kOverlayRetryMs = 10;
 // AV_NOPTS_VALUE read as an unsigned number: the next delay comes out negative and
 // falls back to the previous one.
 constexpr double kNoPreviousPts = 9223372036854775808.0;
-constexpr double kRepeatFactor = 0.5;
 
 enum class Step { Next, End };
 
@@ -96,19 +95,6 @@ bool beforeSeekLanding(const PlayerState& player, int64_t timestamp)
         return false;
     const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
     return t < landing / double(AV_TIME_BASE) - frameDuration(player) / 2;
-}
-
-// Seconds of the picture on the file's timeline; advances the predicted clock.
-double pictureTime(PlayerState& player, const AVFrame& frame, int64_t timestamp)
-{
-    double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
-    if (t == 0)
-        t = player.video_pts_clock;
-    // Decoders leave their time base unset: the nominal frame duration comes from
-    // the stream's frame rate.
-    const double duration = frameDuration(player);
-    player.video_pts_clock = t + duration + frame.repeat_pict * duration * kRepeatFactor;
-    return t;
 }
 
 bool waitForFreeSlot(PlayerState& player)
@@ -238,15 +224,20 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
         FrameLock hold(player);
         ratio = player.skip_ratio;
     }
-    if (!schedulerules::passesPacing(player.skip_counter, ratio)) {
-        if (g_pictureDroppedHook) {
-            const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
-            g_pictureDroppedHook(player, t != 0 ? t : player.video_pts_clock.load());
-        }
+    // Decoders leave their time base unset: the nominal frame duration comes from the
+    // stream's frame rate.
+    double predicted = player.video_pts_clock;
+    const schedulerules::PictureTurn turn = schedulerules::takePicture(
+        timestamp * av_q2d(player.video_av_stream.load()->time_base), predicted,
+        frameDuration(player), frame.repeat_pict, player.skip_counter, ratio);
+    player.video_pts_clock = predicted;
+    const double t = turn.seconds;
+    if (!turn.kept) {
+        if (g_pictureDroppedHook)
+            g_pictureDroppedHook(player, t);
         return Step::Next;
     }
 
-    const double t = pictureTime(player, frame, timestamp);
     if (!waitForFreeSlot(player))
         return Step::End;
     FrameSlot& slot = player.frame_slots[player.frame_write];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -238,6 +239,42 @@ TEST(Pacing, RatioOneAndAHalfKeepsTwoOfEveryThree)
         EXPECT_TRUE(passesPacing(counter, 0.95f));
     EXPECT_FLOAT_EQ(decayedRatio(2.0f), 1.9f);
     EXPECT_FLOAT_EQ(decayedRatio(0.96f), 0.95f);
+}
+
+// Pictures without times take the predicted time; the pacing's drops move it on as
+// kept pictures do, so the kept ones keep their places in the stream's time line.
+TEST(PictureTime, DroppedPicturesMoveThePredictionOnAsKeptOnesDo)
+{
+    constexpr double d = 0.02;
+    double predicted = 0;
+    float counter = 0;
+    std::vector<double> kept;
+    for (int i = 0; i < 10; ++i) {
+        const PictureTurn turn = takePicture(0, predicted, d, 0, counter, 2.0f);
+        if (turn.kept)
+            kept.push_back(turn.seconds);
+    }
+    ASSERT_EQ(kept.size(), 5u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NEAR(kept[i], (2 * i + 1) * d, 1e-9) << i;
+    EXPECT_NEAR(predicted, 10 * d, 1e-9);
+
+    // A picture with a time of its own sets the prediction; a repeat adds half a
+    // duration each.
+    const struct
+    {
+        double stamped;
+        int repeat;
+        double seconds, next;
+    } cases[] = {{5.0, 0, 5.0, 5.0 + d}, {0, 0, 1.0, 1.0 + d}, {5.0, 2, 5.0, 5.0 + 2 * d}};
+    for (const auto& c : cases) {
+        predicted = 1.0;
+        counter = 0;
+        const PictureTurn turn = takePicture(c.stamped, predicted, d, c.repeat, counter, 1.0f);
+        EXPECT_TRUE(turn.kept);
+        EXPECT_DOUBLE_EQ(turn.seconds, c.seconds) << c.stamped;
+        EXPECT_NEAR(predicted, c.next, 1e-9) << c.stamped;
+    }
 }
 
 TEST(Delay, ImplausibleGapsReuseThePreviousDelay)
