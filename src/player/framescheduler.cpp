@@ -61,6 +61,27 @@ void expireSubtitles(PlayerState& player)
     SDL_mutexV(player.subtitle_lock);
 }
 
+// A jump forward in the times passes for a plausible delay when its first picture is
+// queued, before the sound has come to it; once the sound's clock has passed that
+// picture the wait is cut short, and the pictures scheduled after it move up by as much.
+// While paused nothing moves.
+void followSound(PlayerState& player, double now)
+{
+    const FrameSlot& vp = player.frame_slots[player.frame_read];
+    if (player.is_paused || !soundLeads(player) ||
+        !schedulerules::soundPassed(vp.frame_pts, audioClock(player)))
+        return;
+    SDL_mutexP(player.frame_lock);
+    // Read again under the lock: a flush may have made the pictures due at once.
+    const double cut = vp.target_clock - now;
+    if (cut > 0) {
+        for (int i = 0; i < player.frame_slot_count; ++i)
+            player.frame_slots[(player.frame_read + i) % kFrameSlots].target_clock -= cut;
+        player.frame_due_time -= cut;
+    }
+    SDL_mutexV(player.frame_lock);
+}
+
 void updatePosition(const PlayerState& player)
 {
     // Before the first picture the video clock is the wall clock, which would read
@@ -91,6 +112,8 @@ void onRefreshTick(PlayerState& player)
     while (player.frame_slot_count > 0) {
         const double now = wallSeconds();
         const FrameSlot& vp = player.frame_slots[player.frame_read];
+        if (now < vp.target_clock)
+            followSound(player, now);
         if (now < vp.target_clock)
             return;
         player.shown_pts = vp.frame_pts;

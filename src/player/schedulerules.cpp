@@ -69,6 +69,11 @@ double syncedDelay(double delay, double videoMinusAudio)
     return delay;
 }
 
+bool soundPassed(double pts, double audio)
+{
+    return audio - pts >= kSoundPassedPicture && audio - pts < kNoSyncBound;
+}
+
 TickAction decideTick(double now, double target, double nextTarget, int queued)
 {
     if (now < target)

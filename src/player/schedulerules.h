@@ -17,6 +17,10 @@ constexpr double kLateGrace = 0.5;
 constexpr double kPositionAvLimit = 1.0;
 constexpr int64_t kPositionSpacingUs = 30000;
 constexpr double kRepeatFactor = 0.5;
+// How far the sound's clock must be past a waiting picture's time before the wait is
+// cut: more than one of the sound's blocks and than a picture's length at the usual
+// rates, so that ordinary playback keeps its schedule.
+constexpr double kSoundPassedPicture = 0.1;
 
 // Counts of timestamps that did not increase, and the last ones seen.
 struct TimestampFaults
@@ -55,6 +59,12 @@ PictureTurn takePicture(double stampedSeconds, double& predicted, double duratio
 double pictureDelay(double pts, double& prevPts, double& prevDelay);
 // The delay corrected by how far the video clock is from the audio clock.
 double syncedDelay(double delay, double videoMinusAudio);
+
+// Whether a picture still waiting for its due time is due at once because the sound's
+// clock has passed its time: a jump forward in the times passes for a plausible delay
+// when the picture is queued, before the sound has come to it. A sound as far from the
+// picture as the no-sync bound is not followed.
+bool soundPassed(double pts, double audio);
 
 // What the refresh does with the picture at the read index.
 enum class TickAction { Wait, Show, Drop };

@@ -309,6 +309,24 @@ TEST(Sync, VideoBehindIsDueAtOnceAheadHoldsTwiceFarApartIsLeft)
         EXPECT_DOUBLE_EQ(syncedDelay(c.delay, c.diff), c.result) << c.delay << " " << c.diff;
 }
 
+// A waiting picture is due at once when the sound has passed its time (a jump forward
+// in both streams), not when the sound is only a block ahead or far off.
+TEST(Tick, AWaitTheSoundHasPassedIsCutShort)
+{
+    const struct
+    {
+        double pts, audio;
+        bool passed;
+    } cases[] = {
+        {15.0, 15.2, true},  {15.0, 24.9, true},   // the sound crossed the jump first
+        {15.0, 15.02, false},                      // one block of sound ahead
+        {15.0, 10.0, false},                       // the sound has not come to the jump
+        {15.0, 25.0, false},                       // too far apart to follow
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(soundPassed(c.pts, c.audio), c.passed) << c.pts << " " << c.audio;
+}
+
 TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGrace)
 {
     using A = TickAction;
