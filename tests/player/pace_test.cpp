@@ -1,0 +1,279 @@
+// The preview keeps the pace of its stream, played through Play on rows added by the
+// real adding path: a raw camera stream that the player has to drop pictures of, with
+// the program held to a small share of one processor, and a camera file whose times
+// jump forward part-way, where the picture follows the sound across the jump.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "player/framescheduler.h"
+#include "player/playerclock.h"
+#include "player/playersuite.h"
+#include "player/playsteps.h"
+
+namespace {
+
+using namespace playsteps;
+
+using namespace suiteclips;
+
+std::atomic<int> s_dropped{0};
+
+void countDropped(const PlayerState&, double)
+{
+    ++s_dropped;
+}
+
+// This process's threads, and those it starts from now on, held to one processor with
+// busy loops beside them, so that the player has about a quarter of it.
+class HeldToOneProcessor
+{
+public:
+    static constexpr int kBusyLoops = 3;
+
+    HeldToOneProcessor()
+    {
+        sched_getaffinity(0, sizeof(m_before), &m_before);
+        int cpu = CPU_SETSIZE - 1;
+        while (cpu > 0 && !CPU_ISSET(cpu, &m_before))
+            --cpu;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        setForEveryThread(one);
+        for (int i = 0; i < kBusyLoops; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Only what is safe after a fork: a system call and a loop.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (volatile unsigned spin = 0;; ++spin) {
+                }
+            }
+            if (child > 0)
+                m_loops.push_back(child);
+        }
+    }
+
+    ~HeldToOneProcessor()
+    {
+        for (const pid_t child : m_loops) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        setForEveryThread(m_before);
+    }
+
+    int loops() const { return int(m_loops.size()); }
+
+private:
+    static void setForEveryThread(const cpu_set_t& set)
+    {
+        const QDir tasks("/proc/self/task");
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            sched_setaffinity(task.toInt(), sizeof(set), &set);
+    }
+
+    cpu_set_t m_before;
+    std::vector<pid_t> m_loops;
+};
+
+// What the window shows while a preview runs, sampled from a timer: the label and the
+// pictures, with the longest stretch of wall time each stood still.
+class StillWatch
+{
+public:
+    explicit StillWatch(Ui::MainWindow* ui) : m_ui(ui)
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { sample(); });
+        m_tick.start(kSampleMs);
+        m_clock.start();
+    }
+
+    // From now on the still stretches count.
+    void watchStillness()
+    {
+        m_counting = true;
+        m_labelSince = m_pictureSince = m_clock.elapsed();
+    }
+    int highestLabel() const { return m_highestLabel; }
+    qint64 longestLabelStillMs() const { return m_labelStill; }
+    qint64 longestPictureStillMs() const { return m_pictureStill; }
+
+private:
+    static constexpr int kSampleMs = 20;
+
+    void sample()
+    {
+        const PlayerState* player = g_currentPlayer;
+        if (!player || !player->input_open || player->is_paused)
+            return;
+        const qint64 at = m_clock.elapsed();
+        const int label = labelSeconds(m_ui->labelTime->text());
+        const uint64_t picture = g_previewGeneration;
+        m_highestLabel = std::max(m_highestLabel, label);
+        if (label != m_label) {
+            m_label = label;
+            m_labelSince = at;
+        }
+        if (picture != m_picture) {
+            m_picture = picture;
+            m_pictureSince = at;
+        }
+        if (m_counting) {
+            m_labelStill = std::max(m_labelStill, at - m_labelSince);
+            m_pictureStill = std::max(m_pictureStill, at - m_pictureSince);
+        }
+    }
+
+    Ui::MainWindow* m_ui;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    bool m_counting = false;
+    int m_label = -1;
+    int m_highestLabel = -1;
+    uint64_t m_picture = 0;
+    qint64 m_labelSince = 0;
+    qint64 m_pictureSince = 0;
+    qint64 m_labelStill = 0;
+    qint64 m_pictureStill = 0;
+};
+
+class Pace : public RowPlayerSuite
+{
+protected:
+    static void SetUpTestSuite() { prepareSuite({}); }
+
+    void TearDown() override
+    {
+        g_pictureDroppedHook = nullptr;
+        RowPlayerSuite::TearDown();
+    }
+
+    bool stoppedLook()
+    {
+        return !ui()->PlayButton->isHidden() && ui()->PauseButton->isHidden() &&
+               !ui()->StopButton->isEnabled();
+    }
+};
+
+// A 1080p raw H.264 stream at 50 pictures a second, played with the program held to a
+// quarter of one processor: the player drops pictures, and yet plays the stream for
+// its whole length with the label counting to its end. So do the same pictures in an
+// MP4, whose times are their own.
+TEST_F(Pace, AStreamThatMustDropPicturesPlaysForItsWholeLength)
+{
+    constexpr int kSeconds = 20;
+    // Played at its pace the stream takes its length or longer; one whose drops take
+    // time out of it ends well before, its label far behind.
+    constexpr double kLeastShare = 0.8;
+    const QString raw =
+        makeFile("camera.h264", lavfi("testsrc2=size=1920x1080:rate=50", kSeconds) +
+                                    QStringList{"-c:v", "libx264", "-preset", "ultrafast",
+                                                "-pix_fmt", "yuv420p", "-f", "h264"});
+    const QString mp4 =
+        makeFile("camera.mp4", {"-framerate", "50", "-i", raw, "-c", "copy", "-f", "mp4"});
+
+    for (const QString& path : {raw, mp4}) {
+        SCOPED_TRACE(path.toStdString());
+        addAsCurrentRow(path);
+        s_dropped = 0;
+        g_pictureDroppedHook = countDropped;
+        HeldToOneProcessor held;
+        ASSERT_EQ(held.loops(), HeldToOneProcessor::kBusyLoops);
+        StillWatch watch(ui());
+        QElapsedTimer played;
+        qint64 playedMs = -1;
+        bool started = false;
+        Steps run({
+            {"played to its end",
+             [&] {
+                 started = started || (g_currentPlayer && g_currentPlayer->input_open);
+                 return started && stoppedLook() && g_playerLoopDepth == 0;
+             },
+             [&] { playedMs = played.elapsed(); }},
+        });
+        played.start();
+        window().on_PlayButton_clicked();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+        g_pictureDroppedHook = nullptr;
+        EXPECT_GT(s_dropped, 0) << "the load made the player drop no picture";
+        EXPECT_GE(playedMs, kLeastShare * kSeconds * 1000)
+            << s_dropped << " pictures dropped";
+        EXPECT_GE(watch.highestLabel(), int(kLeastShare * kSeconds))
+            << s_dropped << " pictures dropped";
+        stopCurrentPlayer();
+        window().on_StopButton_clicked();
+        window().clean();
+    }
+}
+
+// A camera's file whose times jump 5 s forward in picture and sound alike (a lost
+// stretch of the recording): the sound plays on over the jump, and the picture and the
+// label follow it instead of standing still for the length of the jump.
+TEST_F(Pace, APictureFollowsTheSoundAcrossAJumpInTheTimes)
+{
+    constexpr int kPartSeconds = 8;
+    constexpr int kJumpSeconds = 5;
+    // Label and picture move on past the jump by this much before the watch ends.
+    constexpr int kPlayedOnSeconds = 3;
+    // The label moves every second; a picture that waits for the jump stands its length.
+    constexpr qint64 kLongestStillMs = kJumpSeconds * 1000 / 2;
+
+    const QStringList camera = lavfi(kPicture, kPartSeconds) + lavfi(kTone, kPartSeconds) +
+                               kCameraCodecs + QStringList{"-mpegts_m2ts_mode", "1"};
+    const QStringList parts =
+        makeFiles({{"before.MTS", camera},
+                   {"after.MTS", camera + QStringList{"-output_ts_offset",
+                                                       QString::number(kPartSeconds +
+                                                                       kJumpSeconds)}}});
+    // Joined as a camera's card holds them: the second part's times carry on 5 s later.
+    const QString path = m_files.filePath("jump.MTS");
+    {
+        QFile joined(path);
+        ASSERT_TRUE(joined.open(QIODevice::WriteOnly));
+        for (const QString& part : parts) {
+            QFile file(part);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            joined.write(file.readAll());
+        }
+    }
+    addAsCurrentRow(path);
+
+    StillWatch watch(ui());
+    double soundBefore = -1;
+    double soundAfter = -1;
+    const auto label = [this] { return labelSeconds(ui()->labelTime->text()); };
+    Steps run({
+        {"near the jump",
+         [&] { return pictureShown() && label() >= kPartSeconds - 2; },
+         [&] {
+             watch.watchStillness();
+             soundBefore = audioClock(*g_currentPlayer);
+         }},
+        {"played on past the jump",
+         [&] { return label() >= kPartSeconds + kJumpSeconds + kPlayedOnSeconds; },
+         [&] {
+             soundAfter = audioClock(*g_currentPlayer);
+             endPlayback();
+         }},
+    });
+    window().on_PlayButton_clicked();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+    EXPECT_GE(soundAfter, soundBefore + kJumpSeconds + kPlayedOnSeconds) << "the sound stood";
+    EXPECT_LT(watch.longestLabelStillMs(), kLongestStillMs) << "the label stood";
+    EXPECT_LT(watch.longestPictureStillMs(), kLongestStillMs) << "the picture stood";
+}
+
+}  // namespace
