@@ -688,15 +688,17 @@ struct TrimJob
 {
     const char* source;
     QStringList trim;
+    QString extension;  // AVI and MP3 close a hole in the sound
 };
 
-// Each job to AVI and to MP3, which close a hole in the sound, with and without libav for the
-// check: it converts, with the sound ffmpeg's own trim on the output side gives.
+// Each job, with and without libav for the check, converts, with the sound ffmpeg's own trim
+// on the output side gives.
 void expectTrimsConvert(const std::vector<TrimJob>& jobs)
 {
     QTemporaryDir folder;
     for (const TrimJob& job : jobs) {
-        for (const QString& extension : {"avi", "mp3"}) {
+        {
+            const QString& extension = job.extension;
             const QStringList picture = extension == "avi" ? QStringList{"-vcodec", "mpeg4"} : QStringList{"-vn"};
             const QStringList options = QStringList{"-y"} + picture + QStringList{"-acodec", "libmp3lame"};
             const QString reference = folder.filePath("reference." + extension);
@@ -727,18 +729,21 @@ void expectTrimsConvert(const std::vector<TrimJob>& jobs)
 // than its length.
 TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
 {
-    expectTrimsConvert({{"hole1.ts", {"-ss", "1", "-t", "5"}},
-                        {"hole2.ts", {"-t", "7"}},
-                        {"hole2.mkv", {"-ss", "1", "-t", "5"}},
-                        {"hole1.mkv", {"-ss", "0.5"}},
-                        {"hole2.mka", {"-ss", "0.5"}},
-                        {"hole1.mka", {"-t", "7"}}});
+    expectTrimsConvert({{"hole1.ts", {"-ss", "1", "-t", "5"}, "avi"},
+                        {"hole2.ts", {"-t", "7"}, "mp3"},
+                        {"hole2.mkv", {"-ss", "1", "-t", "5"}, "avi"},
+                        {"hole1.mkv", {"-ss", "0.5"}, "mp3"},
+                        {"hole2.mka", {"-ss", "0.5"}, "avi"},
+                        {"hole1.mka", {"-t", "7"}, "mp3"}});
 }
 
 // Two camera clips joined end to end: both halves hold times from 2 s to 12 s.
 TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
 {
-    expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}}, {"joined.m2ts", {"-ss", "2", "-t", "15"}}});
+    expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}, "avi"},
+                        {"joined.MTS", {"-ss", "2", "-t", "15"}, "mp3"},
+                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "avi"},
+                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"}});
 }
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its

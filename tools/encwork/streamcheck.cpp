@@ -126,15 +126,16 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
     }
     // A seek that fails leaves the reading anywhere, at worst at the end.
     SoundSpan sound(span, timesRestart);
+    const bool measured = soundWithin != nullptr;
     const bool whole =
-        (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, sound, soundWithin != nullptr);
+        (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, sound, measured);
     if (!whole && !covers(carried, declared)) {
         av.closeInput(&context);
         context = openMedia(av, path);
         carried = {};
         sound = SoundSpan(span, timesRestart);
         if (context)
-            readSpanKinds(av, context, span, declared, carried, sound, soundWithin != nullptr);
+            readSpanKinds(av, context, span, declared, carried, sound, measured);
     }
     if (soundWithin)
         *soundWithin = sound.seconds();
