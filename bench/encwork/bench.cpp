@@ -1,24 +1,35 @@
-// Wall time of one job through encwork next to the same conversion by plain ffmpeg (the
-// arguments encwork gives it), paired and in alternation. For a 20-second 1280x720 clip two
-// jobs: the default one (General Video, AVI: MPEG-4 and MP3) and H.264 in MP4. For a
-// 3-second 320x240 clip the default job, where what encwork does around ffmpeg weighs most:
-// a list of short clips pays it once per clip.
+// Processor and wall time of one job through encwork next to the same conversion by plain
+// ffmpeg (the arguments encwork gives it), paired and in alternation. Processor time counts
+// every process of the job: a check that reads beside ffmpeg on another core costs a laptop
+// as much as one that makes the job wait. For a 20-second 1280x720 clip two jobs: the
+// default one (General Video, AVI: MPEG-4 and MP3) and H.264 in MP4. For a 3-second 320x240
+// clip the default job, where what encwork does around ffmpeg weighs most: a list of short
+// clips pays it once per clip. For a 5-minute camera stream a song taken from 10 s to its
+// end, where the checks must not read the stream beside ffmpeg.
 // Prints figures; never fails on them. Usage: encwork_bench [pairs]
 #include "jobplan.h"
 #include "pairedtiming.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double runSeconds(const std::vector<std::string>& argv)
+struct Cost
+{
+    double wall = 0.0;
+    double processor = 0.0;  // user and system time of the process and its children
+};
+
+Cost runCost(const std::vector<std::string>& argv)
 {
     std::vector<char*> cargv;
     for (const std::string& a : argv)
@@ -35,14 +46,30 @@ double runSeconds(const std::vector<std::string>& argv)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The child's usage holds that of the children it waited for: ffmpeg and the probes.
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    Cost cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    cost.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
         std::exit(1);
     }
-    return seconds;
+    return cost;
+}
+
+// The wall times of the timed runs, the warm-up left out, as pairs of ours and the peer's.
+void printWallRatios(const std::vector<double>& ours, const std::vector<double>& peer)
+{
+    std::vector<double> ratios;
+    for (size_t i = 1; i < ours.size() && i < peer.size(); ++i)
+        ratios.push_back(ours[i] / peer[i]);
+    if (ratios.empty())
+        return;
+    std::printf("  wall time ratio, median of pairs: %.4f  (min %.4f, max %.4f)\n", bench::median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
 struct Job
@@ -62,17 +89,24 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     const std::string dir = folder;
-    auto makeClip = [&](const std::string& name, const std::string& size, int seconds) {
+    auto makeClip = [&](const std::string& name, const std::string& size, int seconds,
+                        const std::vector<std::string>& codecs = {"-c:a", "aac"}) {
         const std::string clip = dir + "/" + name;
         const std::string duration = ":duration=" + std::to_string(seconds);
-        runSeconds({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=size=" + size + ":rate=25" + duration, "-f", "lavfi", "-i",
-                    "sine=frequency=440" + duration, "-c:v", "libx264", "-preset", "ultrafast",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
+        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc2=size=" + size + ":rate=25" + duration, "-f", "lavfi", "-i",
+                                         "sine=frequency=440" + duration, "-c:v", "libx264", "-preset", "ultrafast",
+                                         "-pix_fmt", "yuv420p"};
+        args.insert(args.end(), codecs.begin(), codecs.end());
+        args.insert(args.end(), {"-shortest", clip});
+        runCost(args);
         return clip;
     };
     const std::string clip = makeClip("clip.mp4", "1280x720", 20);
     const std::string shortClip = makeClip("short.mp4", "320x240", 3);
+    // A camera's rate: about 400 MB over five minutes.
+    const std::string camera = makeClip("camera.mts", "1280x720", 300,
+                                        {"-b:v", "10M", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
     if (chdir(stage.c_str()) != 0)
         return 1;
 
@@ -87,8 +121,12 @@ int main(int argc, char** argv)
          {"-i", clip, "-y", "-s", "1280x720", "-b", "1500K", "-r", "25", "-vcodec", "libx264",
           "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0", "-acodec", "libfaac",
           "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/out.mp4"}},
+        {"5 min 1280x720 camera stream from 10 s to its end, MP3 (sound only)", "<= 1.15",
+         {"-ss", "10", "-i", camera, "-y", "-vn", "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2",
+          dir + "/song.mp3"}},
     };
-    std::printf("encwork against plain ffmpeg, %d pairs after a warm-up\n", pairs);
+    std::printf("encwork against plain ffmpeg in processor time (user + system, children included), "
+                "%d pairs after a warm-up\n", pairs);
     for (const Job& job : jobs) {
         const encwork::JobPlan plan = encwork::planJob(job.classic, stage);
         if (!plan.error.empty()) {
@@ -99,9 +137,16 @@ int main(int argc, char** argv)
         wrapped.insert(wrapped.end(), job.classic.begin(), job.classic.end());
         std::vector<std::string> plain = {"ffmpeg"};
         plain.insert(plain.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
+        std::vector<double> oursWall, peerWall;
+        const auto timed = [](const std::vector<std::string>& argv, std::vector<double>& walls) {
+            const Cost cost = runCost(argv);
+            walls.push_back(cost.wall);
+            return cost.processor;
+        };
         const bench::PairedFigures figures = bench::timePairs(
-            pairs, [&] { return runSeconds(wrapped); }, [&] { return runSeconds(plain); });
+            pairs, [&] { return timed(wrapped, oursWall); }, [&] { return timed(plain, peerWall); });
         bench::printFigures(job.title, "encwork job:", "plain ffmpeg:", figures, job.target);
+        printWallRatios(oursWall, peerWall);
     }
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

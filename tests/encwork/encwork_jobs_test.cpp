@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace encworktest;
 using testsupport::Clip;
@@ -72,7 +73,29 @@ QString clip(const QString& name)
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("sound5.m4a"), "-itsoffset", "2", "-i", clip("picture3.mp4"), "-map", "1:v", "-map", "0:a",
                   "-c", "copy", path}), 0);
-    else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
+    else if (name.startsWith("hole")) {  // holeN.ext: 10 s whose sound stops for N s from 3 s
+        const QString hole = QString("aselect='not(between(t,3,%1))'").arg(3 + name.mid(4, 1).toInt());
+        const QStringList picture = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10"};
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"}
+                  + (name.endsWith(".mka") ? QStringList() : picture)
+                  + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-af", hole, "-c:v", "libx264",
+                                "-c:a", "aac", path}), 0);
+    } else if (name.startsWith("joined.")) {
+        // Two camera clips joined end to end, as users join them: the times start again at 12 s.
+        const QString sound = name.endsWith(".MTS") ? "ac3" : "aac";
+        QFile joined(path);
+        EXPECT_TRUE(joined.open(QIODevice::WriteOnly));
+        for (const char* frequency : {"440", "660"}) {
+            const QString part = g_dir->filePath(QString("part%1.%2").arg(frequency, name.section('.', 1)));
+            EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                      "-i", "testsrc=size=320x240:rate=25:duration=12", "-f", "lavfi", "-i",
+                      QString("sine=frequency=%1:duration=12").arg(frequency), "-c:v", "libx264", "-g", "25", "-c:a",
+                      sound, "-f", "mpegts", "-mpegts_m2ts_mode", "1", part}), 0);
+            QFile file(part);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            joined.write(file.readAll());
+        }
+    } else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("keyed20.mp4"), "-c", "copy", path}), 0);
         EXPECT_TRUE(stateMatroskaLength(path, 5.0));
@@ -659,6 +682,68 @@ TEST_F(EncworkJobs, ATrimInsideTheSoundBeforeALatePictureKeepsItsSound)
             EXPECT_NEAR(soundSeconds(out), 1.0, 0.2);
         }
     }
+}
+
+struct TrimJob
+{
+    const char* source;
+    QStringList trim;
+    QString extension;  // AVI and MP3 close a hole in the sound
+};
+
+// Each job, with and without libav for the check, converts, with the sound ffmpeg's own trim
+// on the output side gives.
+void expectTrimsConvert(const std::vector<TrimJob>& jobs)
+{
+    QTemporaryDir folder;
+    for (const TrimJob& job : jobs) {
+        {
+            const QString& extension = job.extension;
+            const QStringList picture = extension == "avi" ? QStringList{"-vcodec", "mpeg4"} : QStringList{"-vn"};
+            const QStringList options = QStringList{"-y"} + picture + QStringList{"-acodec", "libmp3lame"};
+            const QString reference = folder.filePath("reference." + extension);
+            ASSERT_EQ(testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-i",
+                                                                    clip(job.source)}
+                                                            + job.trim + options + QStringList{reference}),
+                      0);
+            const double expected = soundSeconds(reference);
+            for (bool withLibav : {true, false}) {
+                SCOPED_TRACE(QString("%1 %2 to %3%4")
+                                 .arg(job.source, job.trim.join(' '), extension, withLibav ? "" : ", without libav")
+                                 .toStdString());
+                if (!withLibav)
+                    qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
+                const QString out = folder.filePath("trimmed." + extension);
+                const EncworkRun run =
+                    runEncwork(job.trim + QStringList{"-i", clip(job.source)} + options + QStringList{out});
+                qunsetenv("ENCWORK_LIBAVFORMAT");
+                EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+                EXPECT_EQ(failedWords(run), "");
+                EXPECT_NEAR(soundSeconds(out), expected, 0.1);
+            }
+        }
+    }
+}
+
+// Sound that stops for a second or two (a camera's dropout, a cut): the trim holds less sound
+// than its length.
+TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
+{
+    expectTrimsConvert({{"hole1.ts", {"-ss", "1", "-t", "5"}, "avi"},
+                        {"hole2.ts", {"-t", "7"}, "mp3"},
+                        {"hole2.mkv", {"-ss", "1", "-t", "5"}, "avi"},
+                        {"hole1.mkv", {"-ss", "0.5"}, "mp3"},
+                        {"hole2.mka", {"-ss", "0.5"}, "avi"},
+                        {"hole1.mka", {"-t", "7"}, "mp3"}});
+}
+
+// Two camera clips joined end to end: both halves hold times from 2 s to 12 s.
+TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
+{
+    expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}, "avi"},
+                        {"joined.MTS", {"-ss", "2", "-t", "15"}, "mp3"},
+                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "avi"},
+                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"}});
 }
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its

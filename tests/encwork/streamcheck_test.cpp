@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -110,6 +111,12 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     ASSERT_TRUE(make({"-i", fiveSeconds, "-itsoffset", "2", "-i", threeSeconds, "-map", "1:v", "-map", "0:a", "-c",
                       "copy"}, latePicture));
     ASSERT_TRUE(make({"-f", "lavfi", "-i", "sine=duration=0.1", "-c:a", "mp2"}, tinySound));
+    // Sound that stops from 3 s to 5 s, and the same trimmed to AVI, which closes the hole.
+    const QString hole = dir.filePath("hole.mkv"), holeClosed = dir.filePath("holeclosed.avi");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=10", "-f", "lavfi", "-i",
+                      "sine=duration=10", "-af", "aselect='not(between(t,3,5))'", "-c:v", "mpeg4", "-c:a", "mp2"},
+                     hole));
+    ASSERT_TRUE(make({"-i", hole, "-ss", "1", "-t", "5", "-c:v", "mpeg4", "-c:a", "libmp3lame"}, holeClosed));
     QFile textFile(text);
     ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
     textFile.write("not media\n");
@@ -158,6 +165,8 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
          "holds 1.0 s of sound, though the source holds 4.0 s within the trim", {1.0, -1.0}},
         {"span inside the sound before a late picture, sound lost", latePicture, latePicture, picture,
          "holds no sound", {1.0, 1.0}},
+        // The hole holds no sound, which a file without the hole's times does not lack.
+        {"span over a hole in the sound", hole, hole, holeClosed, "", {1.0, 5.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +177,40 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
             EXPECT_NE(why.find(c.lacking), std::string::npos) << why;
         else
             EXPECT_EQ(why, "");
+    }
+}
+
+// Bytes this process has read so far.
+qint64 bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The check of a trim to a long source's end reads a few seconds of the trim beside the job,
+// not all of it.
+TEST(StreamCheck, AChecksReadingOfATrimToTheEndIsShort)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("long.mts");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=120", "-f", "lavfi", "-i",
+                      "sine=duration=120", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "2M", "-c:a", "ac3",
+                      "-f", "mpegts"},
+                     source));
+    const qint64 size = QFileInfo(source).size();
+    for (const bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture ? "picture and sound" : "sound alone");
+        const qint64 before = bytesRead();
+        encwork::StreamCheck check;
+        check.readSources(withPicture ? source.toStdString() : std::string(), source.toStdString(), {10.0, -1.0});
+        ASSERT_TRUE(check.waitForSources([] { return false; }, 10));
+        EXPECT_LT(bytesRead() - before, size / 5);
     }
 }
 

@@ -2,15 +2,14 @@
 
 #include "jobplan.h"
 #include "libav.h"
-#include "trimcheck.h"
 #include "probetext.h"
+#include "soundspan.h"
+#include "trimcheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -23,14 +22,6 @@ namespace {
 // A seek that lands this little after the span's start passed over nothing of it: time
 // stamps come rounded.
 constexpr double kLandingSlack = 0.001;
-
-// How far into a trim the sound of the sources is measured, so that a long trim, or one to
-// the end of a long file, is not read whole beside the job.
-constexpr double kSoundReachSeconds = 600.0;
-// What the written sound may lack of the sources' without failing the job: a coder's frame
-// at either end, and a share for sources whose time stamps run unevenly.
-constexpr double kSoundSlackSeconds = 0.3;
-constexpr double kSoundSlackShare = 0.1;
 
 // The stream a packet belongs to; null for an index the file does not declare.
 const AVStream* streamOf(const AVFormatContext* context, const AVPacket& packet)
@@ -59,58 +50,29 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// How much sound a file holds in a stretch of time: of each sound stream, from its first
-// packet's start to its last one's end, and the sum of its packets' lengths, the larger.
-class SoundReach
+// Seconds from the file's start; NaN for a time the packet lacks.
+double secondsOf(int64_t stamp, double base, double fileStart)
 {
-public:
-    void add(int stream, double from, double to)
-    {
-        Reach& r = m_streams.try_emplace(stream, Reach{from, to, 0.0}).first->second;
-        r.first = std::min(r.first, from);
-        r.last = std::max(r.last, to);
-        r.sum += to - from;
-    }
-    // The least of the streams, which the job may have taken any of; the most where asked.
-    double seconds(bool most) const
-    {
-        double result = -1.0;
-        for (const auto& [stream, r] : m_streams) {
-            const double held = std::max(r.last - r.first, r.sum);
-            result = result < 0.0 ? held : most ? std::max(result, held) : std::min(result, held);
-        }
-        return std::max(result, 0.0);
-    }
-
-private:
-    struct Reach
-    {
-        double first = 0.0, last = 0.0, sum = 0.0;
-    };
-    std::map<int, Reach> m_streams;
-};
+    return stamp == AV_NOPTS_VALUE ? NAN : stamp * base - fileStart;
+}
 
 // Reads a source's packets from where it stands up to the span's end, noting the kinds of
-// stream with a packet within the span, and how much sound the span's first stretch holds
-// (up to kSoundReachSeconds) where sound is given. False when the reading began after the
-// span's start: whatever lay before was passed over.
+// stream with a packet within the span, and measuring the sound over the span's head where
+// measured is true. Times that start again are joined up as the job's reading joins them.
+// False when the reading began after the span's start: whatever lay before was passed over.
 bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamKinds declared,
-                   StreamKinds& carried, SoundReach* sound)
+                   StreamKinds& carried, SoundSpan& sound, bool measured)
 {
     const double fileStart =
         context->start_time == AV_NOPTS_VALUE ? 0.0 : context->start_time / double(AV_TIME_BASE);
-    const double stretchEnd = span.start + (span.length >= 0.0 ? std::min(span.length, kSoundReachSeconds)
-                                                               : kSoundReachSeconds);
-    bool stretchRead = !sound;
-    // The stretch is read once each sound stream has passed its end.
     unsigned soundStreams = 0;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         soundStreams += kindOf(context->streams[i]).sound ? 1 : 0;
-    std::set<int> passed;
+    bool headRead = !measured;
     double earliest = span.start;
     bool timed = false;
     AVPacket* packet = av.packetAlloc();
-    while (packet && !(covers(carried, declared) && stretchRead) && av.readFrame(context, packet) >= 0) {
+    while (packet && !(covers(carried, declared) && headRead) && av.readFrame(context, packet) >= 0) {
         const AVStream* stream = streamOf(context, *packet);
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         // Where the reading stands: a picture shown later than it is decoded keeps its
@@ -119,20 +81,16 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
         bool within = true, after = false;
         if (stream && stamp != AV_NOPTS_VALUE) {
             const double base = av_q2d(stream->time_base);
-            const double from = stamp * base - fileStart;
-            const double to = from + packet->duration * base;
-            within = inSpan(from, to, span);
+            const StreamKinds kind = kindOf(stream);
+            sound.add(packet->stream_index, kind.sound, kind.picture, secondsOf(packet->pts, base, fileStart),
+                      secondsOf(packet->dts, base, fileStart), packet->duration * base);
+            const double from = sound.joined(stamp * base - fileStart);
+            within = inSpan(from, from + packet->duration * base, span);
             after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
             const double at = order * base - fileStart;
             earliest = timed ? std::min(earliest, at) : at;
             timed = true;
-            const bool soundPacket = sound && kindOf(stream).sound;
-            // A packet of unknown length counts from its start: the next one's start ends it.
-            if (soundPacket && from < stretchEnd && std::max(from, to) >= span.start)
-                sound->add(packet->stream_index, std::max(from, span.start), std::clamp(to, from, stretchEnd));
-            if (soundPacket && from >= stretchEnd)
-                passed.insert(packet->stream_index);
-            stretchRead = stretchRead || passed.size() >= soundStreams || at > stretchEnd + kInterleaveSeconds;
+            headRead = headRead || sound.passed(soundStreams);
         }
         if (stream && within)
             add(kindOf(stream), carried);
@@ -148,8 +106,9 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
 // opened. A seek follows one stream (the picture): where that one starts after the span's
 // start, the seek lands on its first packet, past the others' packets before it, or fails.
 // The source is then read from its beginning, which holds only those others up to there.
+// soundWithin, where given, is how much sound the span's head holds.
 bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried,
-                      SoundReach* sound)
+                      double* soundWithin)
 {
     StreamKinds declared;
     AVFormatContext* context = openMedia(av, path);
@@ -157,6 +116,7 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
         return false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         add(kindOf(context->streams[i]), declared);
+    const bool timesRestart = context->iformat->flags & AVFMT_TS_DISCONT;
     bool sought = false;
     if (span.start > 0.0) {
         const double fileStart =
@@ -165,19 +125,20 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
         sought = av.seekFrame(context, -1, at, AVSEEK_FLAG_BACKWARD) >= 0;
     }
     // A seek that fails leaves the reading anywhere, at worst at the end.
-    SoundReach reach;
-    SoundReach* measure = sound ? &reach : nullptr;
-    const bool whole = (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, measure);
+    SoundSpan sound(span, timesRestart);
+    const bool measured = soundWithin != nullptr;
+    const bool whole =
+        (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, sound, measured);
     if (!whole && !covers(carried, declared)) {
         av.closeInput(&context);
         context = openMedia(av, path);
         carried = {};
-        reach = {};
+        sound = SoundSpan(span, timesRestart);
         if (context)
-            readSpanKinds(av, context, span, declared, carried, measure);
+            readSpanKinds(av, context, span, declared, carried, sound, measured);
     }
-    if (sound)
-        *sound = reach;
+    if (soundWithin)
+        *soundWithin = sound.seconds();
     if (context)
         av.closeInput(&context);
     return true;
@@ -202,32 +163,6 @@ StreamKinds libavKeptKinds(const Libav& av, const std::string& path, StreamKinds
     return kept;
 }
 
-// How much sound a written file holds, read until it holds at least enough.
-double libavSoundSeconds(const Libav& av, const std::string& path, double enough)
-{
-    AVFormatContext* context = openMedia(av, path);
-    if (!context)
-        return 0.0;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        if (!kindOf(context->streams[i]).sound)
-            context->streams[i]->discard = AVDISCARD_ALL;
-    }
-    SoundReach reach;
-    AVPacket* packet = av.packetAlloc();
-    while (packet && reach.seconds(true) < enough && av.readFrame(context, packet) >= 0) {
-        const AVStream* stream = streamOf(context, *packet);
-        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (stream && kindOf(stream).sound && stamp != AV_NOPTS_VALUE) {
-            const double base = av_q2d(stream->time_base);
-            reach.add(packet->stream_index, stamp * base, (stamp + packet->duration) * base);
-        }
-        av.packetUnref(packet);
-    }
-    av.packetFree(&packet);
-    av.closeInput(&context);
-    return reach.seconds(true);
-}
-
 // The same from ffprobe's packet listing.
 std::vector<std::string> packetListArgs(const std::string& path, Span span)
 {
@@ -235,16 +170,22 @@ std::vector<std::string> packetListArgs(const std::string& path, Span span)
     const std::vector<std::string> interval = spanIntervalArgs(span);
     args.insert(args.end(), interval.begin(), interval.end());
     args.insert(args.end(), {"-show_entries",
-                             "format=start_time:stream=index,codec_type:stream_disposition=attached_pic"
+                             "format=start_time,format_name:stream=index,codec_type"
+                             ":stream_disposition=attached_pic"
                              ":packet=stream_index,pts_time,dts_time,duration_time",
                              "-of", "default", fileArg(path)});
     return args;
 }
 
-// False when the listing holds nothing of the file: ffprobe could not read it. landedLate,
-// when given, tells whether the listing's packets all came after the span's start.
-bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds,
-                bool* landedLate = nullptr)
+// What one listing tells of a file.
+struct ListedKinds
+{
+    bool read = false;        // the listing holds something of the file
+    bool landedLate = false;  // its packets all came after the span's start
+    double soundWithin = 0.0;  // how much sound the span's head holds
+};
+
+ListedKinds probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& kinds)
 {
     const ProbeText text = readProbeText(listing);
     std::vector<StreamKinds> streams;
@@ -258,29 +199,32 @@ bool probeKinds(const std::string& listing, Span span, bool whole, StreamKinds& 
     }
     const std::string startText = probeValue(text.format, "start_time");
     const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
+    SoundSpan sound(span, timesMayRestart(probeValue(text.format, "format_name")));
     bool timed = false;
     double earliest = 0.0;
     for (const ProbeSection& packet : text.packets) {
         const int index = std::atoi(probeValue(packet, "stream_index").c_str());
         if (index < 0 || size_t(index) >= streams.size())
             continue;
-        std::string stamp = probeValue(packet, "pts_time");
-        if (stamp.empty())
-            stamp = probeValue(packet, "dts_time");
-        const std::string dts = probeValue(packet, "dts_time");
-        if (!stamp.empty()) {
-            const double at = std::atof((dts.empty() ? stamp : dts).c_str()) - fileStart;
+        const auto seconds = [&](const char* key) {
+            const std::string value = probeValue(packet, key);
+            return value.empty() ? NAN : std::atof(value.c_str()) - fileStart;
+        };
+        const double pts = seconds("pts_time"), dts = seconds("dts_time");
+        const double length = std::atof(probeValue(packet, "duration_time").c_str());
+        const StreamKinds kind = streams[size_t(index)];
+        sound.add(index, kind.sound, kind.picture, pts, dts, length);
+        const double stamp = std::isnan(pts) ? dts : pts;
+        if (!std::isnan(stamp)) {
+            const double at = std::isnan(dts) ? stamp : dts;
             earliest = timed ? std::min(earliest, at) : at;
             timed = true;
         }
-        const double from = std::atof(stamp.c_str()) - fileStart;
-        const double to = from + std::atof(probeValue(packet, "duration_time").c_str());
-        if (whole || stamp.empty() || inSpan(from, to, span))
-            add(streams[size_t(index)], kinds);
+        const double from = sound.joined(stamp);
+        if (whole || std::isnan(stamp) || inSpan(from, from + length, span))
+            add(kind, kinds);
     }
-    if (landedLate)
-        *landedLate = timed && earliest > span.start + kLandingSlack;
-    return text.hasFormat;
+    return {text.hasFormat, timed && earliest > span.start + kLandingSlack, sound.seconds()};
 }
 
 }  // namespace
@@ -382,24 +326,21 @@ bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
         return true;  // a kind the job leaves out
     if (!isRegularFile(path))
         return false;
-    if (const Libav* av = libav()) {
-        // Only a trim can make the job take less sound than the span holds: a seek that
-        // lands late.
-        SoundReach reach;
-        const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && path == m_soundSource;
-        const bool read = libavSourceKinds(*av, path, m_span, carried, measured ? &reach : nullptr);
-        if (measured)
-            m_soundWithin = reach.seconds(false);
-        return read;
+    // Only a trim can make the job take less sound than the span holds: a seek that lands
+    // late.
+    const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && path == m_soundSource;
+    if (const Libav* av = libav())
+        return libavSourceKinds(*av, path, m_span, carried, measured ? &m_soundWithin : nullptr);
+    ListedKinds listed = probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried);
+    if (listed.read && m_span.start > 0.0 && listed.landedLate) {
+        // As with libav: the listing's seek followed the picture past what lay before it.
+        const Span fromStart{0.0, m_span.length < 0.0 ? -1.0 : m_span.start + m_span.length};
+        carried = {};
+        listed = probeKinds(m_lister(packetListArgs(path, fromStart)), m_span, false, carried);
     }
-    bool landedLate = false;
-    const bool read = probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried, &landedLate);
-    if (!read || m_span.start <= 0.0 || !landedLate)
-        return read;
-    // As with libav: the listing's seek followed the picture past what lay before it.
-    const Span fromStart{0.0, m_span.length < 0.0 ? -1.0 : m_span.start + m_span.length};
-    carried = {};
-    return probeKinds(m_lister(packetListArgs(path, fromStart)), m_span, false, carried);
+    if (measured)
+        m_soundWithin = listed.soundWithin;
+    return listed.read;
 }
 
 StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
@@ -460,20 +401,13 @@ std::string StreamCheck::lacking(const std::string& written)
 // the reading of a source skipped what came before where it landed.
 std::string StreamCheck::shortOfSound(const std::string& written)
 {
-    const Libav* av = libav();
-    if (!av || m_soundWithin <= 0.0)
-        return {};
-    const double least = m_soundWithin - kSoundSlackSeconds - m_soundWithin * kSoundSlackShare;
+    const double least = leastSound(m_soundWithin);
     if (least <= 0.0)
         return {};
-    const double held = libavSoundSeconds(*av, written, least);
-    if (held >= least)
-        return {};
-    char words[160];
-    std::snprintf(words, sizeof words,
-                  "the converted file holds %.1f s of sound, though the source holds %.1f s within the trim", held,
-                  m_soundWithin);
-    return words;
+    const Libav* av = libav();
+    const double held = av ? libavWrittenSound(*av, written, least)
+                           : m_lister ? probeWrittenSound(m_lister(writtenSoundArgs(written))) : least;
+    return held >= least ? std::string() : shortOfSoundWords(held, m_soundWithin);
 }
 
 // Nothing was asked of the sources. Where they were read and carry nothing within a trim's

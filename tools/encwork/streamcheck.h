@@ -34,12 +34,13 @@ bool pictureStartsAfter(const std::string& media, double seconds);
 // what the sources carry within the job's span is asked for: a sound track that ended
 // before a trim's start, or that holds no packet at all, is nothing the file can keep. A
 // trim within which the sources carry nothing at all fails however much ffmpeg wrote, and
-// so does a file that holds a small part of the sound the sources hold within a trim (its
-// first ten minutes are measured).
+// so does a file that holds a small part of the sound the sources hold within a trim
+// (soundspan.h).
 //
 // libav is loaded at run time, once (the cover question may have loaded it already). Where
-// it cannot be loaded the check lists the packets with ffprobe through lister instead. The sources are read on a thread beside the
-// running job, so only the look at the written file adds to the job's time. Sources that
+// it cannot be loaded the check lists the packets with ffprobe through lister instead. The
+// sources are read on a thread beside the running job, so only the look at the written file
+// adds to the job's time. Sources that
 // are no regular files (a pipe) are not read: the job reads them once.
 class StreamCheck
 {
@@ -87,7 +88,7 @@ private:
     bool m_read = false;
     StreamKinds m_wanted;
     bool m_sourcesRead = false;  // every source was read within the span
-    double m_soundWithin = 0.0;  // seconds of sound the sound source holds within a trim
+    double m_soundWithin = 0.0;  // seconds of sound the sound source holds over a trim's head
     std::string m_notice;
 };
 
