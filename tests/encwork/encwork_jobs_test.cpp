@@ -72,7 +72,12 @@ QString clip(const QString& name)
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("sound5.m4a"), "-itsoffset", "2", "-i", clip("picture3.mp4"), "-map", "1:v", "-map", "0:a",
                   "-c", "copy", path}), 0);
-    else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
+    else if (name.startsWith("late") && name.endsWith("s.ts")) {  // lateNs.ts: its 3 s picture from N s on
+        const QString late = name.mid(4).chopped(4);
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "sine=frequency=440:duration=" + QString::number(late.toInt() + 4), "-itsoffset", late, "-i",
+                  clip("picture3.mp4"), "-map", "1:v", "-map", "0:a", "-c:v", "copy", "-c:a", "aac", path}), 0);
+    } else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("keyed20.mp4"), "-c", "copy", path}), 0);
         EXPECT_TRUE(stateMatroskaLength(path, 5.0));
@@ -658,6 +663,25 @@ TEST_F(EncworkJobs, ATrimInsideTheSoundBeforeALatePictureKeepsItsSound)
             EXPECT_EQ(failedWords(run), "");
             EXPECT_NEAR(soundSeconds(out), 1.0, 0.2);
         }
+    }
+}
+
+// A transport stream whose picture starts long after its sound, trimmed across the picture's
+// start: the job reads it from its start, and the picture, which ffmpeg does not meet within
+// the seconds it looks at by default, is kept with the sound, however late it starts.
+TEST_F(EncworkJobs, ATrimAcrossAPictureThatStartsLateInATransportStreamKeepsBoth)
+{
+    for (int late : {10, 25}) {
+        SCOPED_TRACE(late);
+        const QString source = clip(QString("late%1s.ts").arg(late));
+        QTemporaryDir folder;
+        const QString out = folder.filePath("trimmed.avi");
+        const EncworkRun run = runEncwork({"-ss", QString::number(late - 1), "-t", "2", "-i", source, "-y", "-vcodec",
+                                           "mpeg4", "-acodec", "libmp3lame", out});
+        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_EQ(failedWords(run), "");
+        EXPECT_NEAR(pictureSeconds(out), 1.0, 0.2);
+        EXPECT_NEAR(soundSeconds(out), 2.0, 0.2);
     }
 }
 

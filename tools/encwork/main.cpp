@@ -425,6 +425,14 @@ double coverLength(const std::string& media)
     return encwork::coverLength(media, listing);
 }
 
+// Where the picture of media starts when it has nothing up to seconds; negative when unknown.
+double latePictureStart(const std::string& media, double seconds)
+{
+    if (!encwork::isRegularFile(media))
+        return -1.0;
+    return encwork::pictureStartIn(listing(encwork::firstPictureArgs(media, seconds)));
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
@@ -451,7 +459,8 @@ std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFil
 
 int runJob(const encwork::Args& classic)
 {
-    const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength);
+    const encwork::JobPlan plan =
+        encwork::planJob(classic, programDir(), keyFrameSeek, coverLength, latePictureStart);
     if (!plan.error.empty())
         return failJob(plan.error, "the job cannot be converted (" + plan.error + ")");
     for (const std::string& read : plan.reads) {
