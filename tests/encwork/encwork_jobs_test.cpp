@@ -318,6 +318,31 @@ TEST_F(EncworkJobs, AmrFailsWithAClearLine)
     }
 }
 
+// An ffmpeg that cannot be started, because PATH has none or the one it has cannot run: the
+// job says so in plain words and ends, leaving nothing behind.
+TEST_F(EncworkJobs, AnEncoderThatCannotStartIsAFailureOfItsOwn)
+{
+    const QString source = clip("av.mp4");
+    for (const bool junk : {false, true}) {
+        SCOPED_TRACE(junk ? "an ffmpeg that cannot run" : "no ffmpeg");
+        QTemporaryDir tools, folder;
+        if (junk) {
+            const QString ffmpeg = tools.filePath("ffmpeg");
+            ASSERT_TRUE(writeText(ffmpeg, "\x7f" "not a program"));
+            ASSERT_TRUE(QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(tools.path()));
+        const EncworkRun run = runEncwork({"-i", source, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame",
+                                           folder.filePath("out.avi")});
+        qputenv("PATH", path);
+        EXPECT_EQ(run.exitCode, 1) << run.stderrAll().toStdString();
+        EXPECT_EQ(failedWords(run).toStdString(), "the encoder could not be started");
+        EXPECT_TRUE(run.stderrAll().contains("encwork: cannot start ffmpeg: ")) << run.stderrAll().toStdString();
+        EXPECT_EQ(entriesIn(folder.path()), QStringList());
+    }
+}
+
 TEST_F(EncworkJobs, ProgressAndSummaryReadAsTheConverterReadsThem)
 {
     const QString out = clip("progress.mp4");

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -191,21 +192,67 @@ void setForwarding(sigset_t* blocked)
         sigaction(sig, &action, nullptr);
 }
 
-// Starts a program with stderr (and optionally stdout) on pipes. The child stays
-// in encwork's process group, so stopping or killing the group reaches both,
-// and dies with encwork.
+// The file a search of PATH finds for name, as execvp would find it; empty when there is
+// none. Searched before the fork: between fork and exec the child may only call what is safe
+// there, and encwork has threads that may hold a lock at the fork.
+std::string programPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        const size_t colon = std::min(folders.find(':', from), folders.size());
+        const std::string folder = folders.substr(from, colon - from);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return {};
+}
+
+// Starts a program with stderr (and optionally stdout) on pipes made with O_CLOEXEC. The
+// child stays in encwork's process group, so stopping or killing the group reaches both,
+// and dies with encwork. -1 with errno when it could not be started, also when its exec
+// failed: the child tells that through a pipe its exec closes.
 pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
 {
+    const std::string program = programPath(argv.front());
+    if (program.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     std::vector<char*> cargv;
     for (const std::string& a : argv)
         cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    const char* file = program.c_str();
+    int execFailure[2];
+    if (pipe2(execFailure, O_CLOEXEC) != 0)
+        return -1;
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    if (pid != 0) {
+        const int forkError = errno;
+        close(execFailure[1]);
+        int error = pid < 0 ? forkError : 0;
+        ssize_t n = 0;
+        while (pid > 0 && (n = read(execFailure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        close(execFailure[0]);
+        if (pid > 0 && n != ssize_t(sizeof error))
+            return pid;
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        errno = error;
+        return -1;
+    }
 
+    // Only calls that are safe between fork and exec from here.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
@@ -223,9 +270,10 @@ pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
     dup2(devNull, STDIN_FILENO);
     dup2(outPipe ? outPipe[1] : devNull, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
-    execvp(cargv[0], cargv.data());
-    const std::string why = std::string("encwork: cannot start ") + cargv[0] + ": " + strerror(errno) + "\n";
-    writeAll(STDERR_FILENO, why);
+    execve(file, cargv.data(), environ);
+    const int error = errno;
+    while (write(execFailure[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
     _exit(127);
 }
 
@@ -246,9 +294,9 @@ int waitStatus(pid_t pid, bool* signaled = nullptr)
 int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::string& stderrText)
 {
     int err[2], out[2];
-    if (pipe(err) != 0)
+    if (pipe2(err, O_CLOEXEC) != 0)
         return -1;
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(err[0]);
         close(err[1]);
         return -1;
@@ -488,15 +536,17 @@ int runJob(const encwork::Args& classic)
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
 
     int err[2];
-    if (pipe(err) != 0) {
+    if (pipe2(err, O_CLOEXEC) != 0) {
         output.discard();
         return failJob("cannot create a pipe", "the encoder could not be started");
     }
     const pid_t pid = spawn(argv, err, nullptr);
+    const int startError = errno;
     close(err[1]);
     if (pid < 0) {
+        close(err[0]);
         output.discard();
-        return failJob("cannot start ffmpeg", "the encoder could not be started");
+        return failJob(std::string("cannot start ffmpeg: ") + strerror(startError), "the encoder could not be started");
     }
     g_child = pid;
     const int ended = processHandle(pid);
