@@ -16,6 +16,8 @@ inline constexpr char kNotePrefix[] = "encwork: note: ";
 // The job's file was written under another name than the one it was given, as the given
 // name was taken while the job ran; the full path follows, written with escapedPath.
 inline constexpr char kWrittenAsPrefix[] = "encwork: written as: ";
+// The reason a job that was stopped gives after kFailedPrefix.
+inline constexpr char kStoppedWords[] = "the conversion was stopped";
 
 // A character that would break a line apart or do worse on a terminal.
 inline bool isControl(char c)

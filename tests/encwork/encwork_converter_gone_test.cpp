@@ -3,12 +3,14 @@
 // told to quit, it ends its ffmpeg, removes the partial file and exits; an ffmpeg that does
 // not end on the signal is killed after a grace. A stop while the finished file is checked
 // removes it; once the file has its name the job counts as finished. A stop does not wait
-// for the reading of the sources, and one that comes as ffmpeg starts still ends it. Real
+// for the reading of the sources nor for a look at the sources or the file, and one that
+// comes as ffmpeg starts still ends it; a stopped job says so. Real
 // encoder, with the real ffmpeg or a stand-in that never stops, and a stand-in ffprobe or a
 // preloaded shim that hold the encoder at a chosen moment; the dying program is this binary
 // started with kParentArgument, which starts the encoder as the window does.
 #include "encworkrun.h"
 #include "platform/encoderprocess.h"
+#include "platform/jobverdict.h"
 #include "platform/partialoutput.h"
 #include "support/testsupport.h"
 
@@ -89,6 +91,16 @@ QStringList jobArgs(const QString& output)
 QStringList lightJobArgs(const QString& output)
 {
     return {"-i", LongClip::path(), "-y", "-s", "320x240", "-vcodec", "mpeg4", "-acodec", "libmp3lame", output};
+}
+
+// Far more than an encoder needs to end its ffmpeg and go on a loaded machine, far less than
+// a held look at the sources or the file lasts, or the grace a lost signal would cost.
+constexpr int kStopEndsWithinMs = 3000;
+
+// The last words of a stopped job, as the encoder writes them.
+bool saysItWasStopped(const QByteArray& said)
+{
+    return said.endsWith(QByteArray(jobverdict::kFailedPrefix) + jobverdict::kStoppedWords + "\n");
 }
 
 bool ffmpegRuns(qint64 encoder)
@@ -358,9 +370,10 @@ private:
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
 
-// When a stop reaches the encoder after ffmpeg ended: while the finished file is checked, or
-// right after the file took its name.
-enum class Moment { Checked, Named };
+// When a stop reaches the encoder: while a trimmed job looks for its key frame before ffmpeg
+// runs; after ffmpeg ended, while the finished file is checked, or right after the file took
+// its name.
+enum class Moment { Planned, Checked, Named };
 
 struct DecisionCase
 {
@@ -371,6 +384,7 @@ struct DecisionCase
 };
 
 const DecisionCase kDecisionCases[] = {
+    {"StopBeforeFfmpegRuns", Moment::Planned, 128 + SIGTERM, false},
     {"StopWhileTheFileIsChecked", Moment::Checked, 128 + SIGTERM, false},
     {"StopOnceTheFileIsNamed", Moment::Named, 0, true},
 };
@@ -388,14 +402,19 @@ TEST_P(JobEndAndItsFile, AStopRemovesTheFileUnlessItWasNamed)
 {
     const DecisionCase& c = GetParam();
     Hold hold;
-    if (c.moment == Moment::Checked)
-        ASSERT_TRUE(hold.listing(partialoutput::kSuffix));
-    else
-        hold.afterRename();
     const QString output = m_out.filePath("out.avi");
+    QStringList args = lightJobArgs(output);
+    if (c.moment == Moment::Planned) {
+        ASSERT_TRUE(hold.listing(QFileInfo(LongClip::path()).fileName()));
+        args = QStringList{"-ss", "1", "-t", "1"} + args;
+    } else if (c.moment == Moment::Checked) {
+        ASSERT_TRUE(hold.listing(partialoutput::kSuffix));
+    } else {
+        hold.afterRename();
+    }
     QProcess encoder;
     encoder.setProcessEnvironment(hold.environment());
-    startEncwork(encoder, lightJobArgs(output));
+    startEncwork(encoder, args);
     ASSERT_TRUE(encoder.waitForStarted(kStartMs));
     m_encoder = encoder.processId();
     ASSERT_TRUE(testsupport::spinUntil([&] { return hold.holds() || encoder.state() == QProcess::NotRunning; },
@@ -403,11 +422,20 @@ TEST_P(JobEndAndItsFile, AStopRemovesTheFileUnlessItWasNamed)
     ASSERT_TRUE(hold.holds()) << encoder.readAllStandardError().toStdString();
     if (c.moment == Moment::Named)
         EXPECT_TRUE(QFileInfo::exists(output));
+    QElapsedTimer clock;
+    clock.start();
     ::kill(pid_t(m_encoder), SIGTERM);
+    // A held look is let go only once the encoder has ended: the stop must not wait for it.
+    if (c.moment == Moment::Named)
+        hold.release();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return encoder.state() == QProcess::NotRunning; }, kStopEndsWithinMs))
+        << "the job went on after the stop: still there after " << clock.elapsed() << " ms";
     hold.release();
-    ASSERT_TRUE(encoder.waitForFinished(kEndMs));
+    ASSERT_TRUE(encoder.state() == QProcess::NotRunning || encoder.waitForFinished(kEndMs));
+    const QByteArray said = encoder.readAllStandardError();
     EXPECT_EQ(encoder.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(encoder.exitCode(), c.exitStatus) << encoder.readAllStandardError().toStdString();
+    EXPECT_EQ(encoder.exitCode(), c.exitStatus) << said.toStdString();
+    EXPECT_EQ(saysItWasStopped(said), !c.kept) << said.toStdString();
     EXPECT_EQ(QFileInfo::exists(output), c.kept);
     EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");
 }
@@ -416,10 +444,6 @@ INSTANTIATE_TEST_SUITE_P(Job, JobEndAndItsFile, ::testing::ValuesIn(kDecisionCas
                          [](const ::testing::TestParamInfo<DecisionCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// Far more than an encoder needs to end its ffmpeg and go on a loaded machine, far less than
-// the held reading of the sources lasts, or the grace a lost signal would cost.
-constexpr int kStopEndsWithinMs = 3000;
 
 class JobEndAtItsStart : public EncoderJob
 {
@@ -451,7 +475,9 @@ TEST_F(JobEndAtItsStart, AStopAsTheJobStartsEndsItAtOnce)
     EXPECT_TRUE(testsupport::spinUntil([&] { return encoder.state() == QProcess::NotRunning; }, kStopEndsWithinMs))
         << "the job went on after the stop: still there after " << clock.elapsed() << " ms";
     ASSERT_TRUE(encoder.state() == QProcess::NotRunning || encoder.waitForFinished(kEndMs));
+    const QByteArray said = encoder.readAllStandardError();
     EXPECT_EQ(encoder.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(saysItWasStopped(said)) << said.toStdString();
     EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::processGroupMembers(m_encoder).isEmpty(); },
                                        kEndMs));
     EXPECT_EQ(partialFilesIn(m_out.path()).join(' ').toStdString(), "");

@@ -95,6 +95,11 @@ QString clip(const QString& name)
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             joined.write(file.readAll());
         }
+    } else if (name.startsWith("late") && name.endsWith("s.ts")) {  // lateNs.ts: its 3 s picture from N s on
+        const QString late = name.mid(4).chopped(4);
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "sine=frequency=440:duration=" + QString::number(late.toInt() + 4), "-itsoffset", late, "-i",
+                  clip("picture3.mp4"), "-map", "1:v", "-map", "0:a", "-c:v", "copy", "-c:a", "aac", path}), 0);
     } else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("keyed20.mp4"), "-c", "copy", path}), 0);
@@ -333,6 +338,31 @@ TEST_F(EncworkJobs, AmrFailsWithAClearLine)
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.stderrAll().contains("AMR")) << run.stderrAll().toStdString();
         EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// An ffmpeg that cannot be started, because PATH has none or the one it has cannot run: the
+// job says so in plain words and ends, leaving nothing behind.
+TEST_F(EncworkJobs, AnEncoderThatCannotStartIsAFailureOfItsOwn)
+{
+    const QString source = clip("av.mp4");
+    for (const bool junk : {false, true}) {
+        SCOPED_TRACE(junk ? "an ffmpeg that cannot run" : "no ffmpeg");
+        QTemporaryDir tools, folder;
+        if (junk) {
+            const QString ffmpeg = tools.filePath("ffmpeg");
+            ASSERT_TRUE(writeText(ffmpeg, "\x7f" "not a program"));
+            ASSERT_TRUE(QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(tools.path()));
+        const EncworkRun run = runEncwork({"-i", source, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame",
+                                           folder.filePath("out.avi")});
+        qputenv("PATH", path);
+        EXPECT_EQ(run.exitCode, 1) << run.stderrAll().toStdString();
+        EXPECT_EQ(failedWords(run).toStdString(), "the encoder could not be started");
+        EXPECT_TRUE(run.stderrAll().contains("encwork: cannot start ffmpeg: ")) << run.stderrAll().toStdString();
+        EXPECT_EQ(entriesIn(folder.path()), QStringList());
     }
 }
 
@@ -744,6 +774,25 @@ TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
                         {"joined.MTS", {"-ss", "2", "-t", "15"}, "mp3"},
                         {"joined.m2ts", {"-ss", "2", "-t", "15"}, "avi"},
                         {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"}});
+}
+
+// A transport stream whose picture starts long after its sound, trimmed across the picture's
+// start: the job reads it from its start, and the picture, which ffmpeg does not meet within
+// the seconds it looks at by default, is kept with the sound, however late it starts.
+TEST_F(EncworkJobs, ATrimAcrossAPictureThatStartsLateInATransportStreamKeepsBoth)
+{
+    for (int late : {10, 25}) {
+        SCOPED_TRACE(late);
+        const QString source = clip(QString("late%1s.ts").arg(late));
+        QTemporaryDir folder;
+        const QString out = folder.filePath("trimmed.avi");
+        const EncworkRun run = runEncwork({"-ss", QString::number(late - 1), "-t", "2", "-i", source, "-y", "-vcodec",
+                                           "mpeg4", "-acodec", "libmp3lame", out});
+        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_EQ(failedWords(run), "");
+        EXPECT_NEAR(pictureSeconds(out), 1.0, 0.2);
+        EXPECT_NEAR(soundSeconds(out), 2.0, 0.2);
+    }
 }
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its

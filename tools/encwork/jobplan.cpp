@@ -107,6 +107,13 @@ bool isScriptPath(const std::string& path)
     return extensionOf(path) == "avs";
 }
 
+// How far past a late picture's start ffmpeg looks for its streams: as far as it looks from
+// an input's start by default.
+constexpr double kLookPastPicture = 5.0;
+// The most ffmpeg reads while it looks that far: the sound before a picture that starts
+// minutes late, with room to spare. The time is what ends the look.
+constexpr long long kLookBytes = 1LL << 30;
+
 // Frames per second of a cover shown as a still picture when the list names no rate.
 constexpr char kStillRate[] = "25";
 
@@ -215,6 +222,9 @@ struct Job
     bool still = false;  // the picture is a song's cover
     double stillSeconds = 0.0;
     double inputSeek = 0.0;  // where the windowed inputs start decoding
+    // How far into the picture's input, read from its start, ffmpeg looks for its streams; 0
+    // for as far as it does by default.
+    double lookSeconds = 0.0;
 };
 
 // ffmpeg's input numbers of what the maps and the graph name.
@@ -334,7 +344,12 @@ void planCover(Job& job, const std::string& picture, const CoverLength& coverLen
 // whose picture starts after the trim's start is read from its beginning: a seek follows
 // the picture and would land on its first key frame, past the sound before it. Until the
 // picture starts there is only sound to decode, so that costs little.
-void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint)
+//
+// ffmpeg learns a stream's picture size from its first pictures, and looks for them only
+// within the first seconds of the input: a picture that starts later would be left out. It
+// is told to look past the picture's start, where that lies within the span; it stops looking
+// as soon as every stream is known.
+void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, const PictureStart& pictureStart)
 {
     job.inputSeek = job.window.start;
     if (job.window.start <= 0.0 || job.still || !seekPoint)
@@ -346,17 +361,26 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint)
         return;
     }
     const double found = seekPoint(media, job.window.start);
-    if (found == kPictureStartsLater)
+    if (found == kPictureStartsLater) {
         job.inputSeek = 0.0;
-    else if (found >= 0.0)
+        const double picture = pictureStart ? pictureStart(media, job.window.start) : -1.0;
+        const bool withinSpan = job.window.length < 0.0 || picture < job.window.start + job.window.length;
+        if (picture >= 0.0 && withinSpan)
+            job.lookSeconds = picture + kLookPastPicture;
+    } else if (found >= 0.0)
         job.inputSeek = std::min(found, job.window.start);
 }
 
-// Returns the input's number.
-int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek)
+// Returns the input's number. lookSeconds as in Job.
+int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek, double lookSeconds = 0.0)
 {
     if (withSpan && seek > 0.0)
         plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-ss", fixed(seek)});
+    if (lookSeconds > 0.0) {
+        const auto micros = static_cast<long long>(std::ceil(lookSeconds * 1e6));
+        plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-analyzeduration", std::to_string(micros), "-probesize",
+                                                       std::to_string(kLookBytes)});
+    }
     plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-i", fileArg(path)});
     plan.inputs.push_back({path, withSpan});
     return int(plan.inputs.size()) - 1;
@@ -366,7 +390,7 @@ InputNumbers addInputs(const Job& job, JobPlan& plan)
 {
     InputNumbers numbers;
     const ScriptPlan& script = job.script;
-    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek);
+    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek, job.lookSeconds);
     if (job.isScript && script.audioSource != script.videoSource)
         numbers.sound = addInput(plan, script.audioSource, true, job.inputSeek);
     if (job.isScript && job.wantVideo && !script.logo.empty())
@@ -633,7 +657,7 @@ void addSoundCoding(const Job& job, Args& a)
 }  // namespace
 
 JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
-                const CoverLength& coverLength)
+                const CoverLength& coverLength, const PictureStart& pictureStart)
 {
     JobPlan plan;
     Job job;
@@ -646,7 +670,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
         return plan;
     planCover(job, plan.pictureSource, coverLength);
     // Also a job that leaves the picture out: the seek in its source follows the picture.
-    planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint);
+    planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint, pictureStart);
 
     Args& a = plan.ffmpegArgs;
     // Verbose for ffmpeg's closing count of the frames each input stream decoded.

@@ -46,12 +46,17 @@ using SeekPoint = std::function<double(const std::string& media, double seconds)
 // keeps a picture.
 using CoverLength = std::function<double(const std::string& media)>;
 
+// Where the picture of media starts, in seconds from the file's start, when it has nothing up
+// to seconds; negative when unknown. Asked only where seekPoint said kPictureStartsLater.
+using PictureStart = std::function<double(const std::string& media, double seconds)>;
+
 // Translates the classic list the converter builds. programDir resolves a
 // preset named relative to the run folder when the current directory is elsewhere.
 // Without seekPoint a trimmed job seeks straight to its start.
 // Without coverLength a cover goes in as a picture of its own frame's length.
+// Without pictureStart ffmpeg looks for a late picture only as far as it does by default.
 JobPlan planJob(const Args& classic, const std::string& programDir, const SeekPoint& seekPoint = {},
-                const CoverLength& coverLength = {});
+                const CoverLength& coverLength = {}, const PictureStart& pictureStart = {});
 
 // The plan's ffmpeg arguments writing to path instead of the output: a file the job
 // made for itself, so ffmpeg may overwrite it.

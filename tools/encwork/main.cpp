@@ -17,13 +17,18 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -136,10 +141,10 @@ private:
     bool m_blocked = true;
 };
 
-// Time ffmpeg has to end on a forwarded signal before it is killed outright: it flushes its
-// encoders first, which takes seconds on a busy machine. One hung in a stalled read or write
-// never ends on the signal.
-constexpr std::chrono::milliseconds kEndGrace{5000};
+// Time ffmpeg has to end on a forwarded signal before it is killed outright. It flushes its
+// encoders first, which may take seconds on a busy machine, and one hung in a stalled read or
+// write never ends on the signal; what it would still write goes with the stopped job's file.
+constexpr std::chrono::milliseconds kEndGrace{1000};
 // The waits look for a forwarded signal this often: a handler that ran just before a wait
 // began, or on another thread, does not interrupt it.
 constexpr int kWatchMs = 200;
@@ -191,21 +196,67 @@ void setForwarding(sigset_t* blocked)
         sigaction(sig, &action, nullptr);
 }
 
-// Starts a program with stderr (and optionally stdout) on pipes. The child stays
-// in encwork's process group, so stopping or killing the group reaches both,
-// and dies with encwork.
+// The file a search of PATH finds for name, as execvp would find it; empty when there is
+// none. Searched before the fork: between fork and exec the child may only call what is safe
+// there, and encwork has threads that may hold a lock at the fork.
+std::string programPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        const size_t colon = std::min(folders.find(':', from), folders.size());
+        const std::string folder = folders.substr(from, colon - from);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return {};
+}
+
+// Starts a program with stderr (and optionally stdout) on pipes made with O_CLOEXEC. The
+// child stays in encwork's process group, so stopping or killing the group reaches both,
+// and dies with encwork. -1 with errno when it could not be started, also when its exec
+// failed: the child tells that through a pipe its exec closes.
 pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
 {
+    const std::string program = programPath(argv.front());
+    if (program.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     std::vector<char*> cargv;
     for (const std::string& a : argv)
         cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    const char* file = program.c_str();
+    int execFailure[2];
+    if (pipe2(execFailure, O_CLOEXEC) != 0)
+        return -1;
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    if (pid != 0) {
+        const int forkError = errno;
+        close(execFailure[1]);
+        int error = pid < 0 ? forkError : 0;
+        ssize_t n = 0;
+        while (pid > 0 && (n = read(execFailure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        close(execFailure[0]);
+        if (pid > 0 && n != ssize_t(sizeof error))
+            return pid;
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        errno = error;
+        return -1;
+    }
 
+    // Only calls that are safe between fork and exec from here.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
@@ -223,9 +274,10 @@ pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
     dup2(devNull, STDIN_FILENO);
     dup2(outPipe ? outPipe[1] : devNull, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
-    execvp(cargv[0], cargv.data());
-    const std::string why = std::string("encwork: cannot start ") + cargv[0] + ": " + strerror(errno) + "\n";
-    writeAll(STDERR_FILENO, why);
+    execve(file, cargv.data(), environ);
+    const int error = errno;
+    while (write(execFailure[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
     _exit(127);
 }
 
@@ -242,13 +294,15 @@ int waitStatus(pid_t pid, bool* signaled = nullptr)
 }
 
 // Runs a program to its end and keeps what it printed; its exit status, -1 when it could
-// not run.
+// not run. A stop ends it at once (-1): what a job reads with it, a stopped job needs no more.
 int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::string& stderrText)
 {
-    int err[2], out[2];
-    if (pipe(err) != 0)
+    if (g_forwarded)
         return -1;
-    if (pipe(out) != 0) {
+    int err[2], out[2];
+    if (pipe2(err, O_CLOEXEC) != 0)
+        return -1;
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(err[0]);
         close(err[1]);
         return -1;
@@ -265,11 +319,15 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
     int open = 2;
     char buffer[65536];
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (g_forwarded) {
+            kill(pid, SIGKILL);
             break;
         }
+        const int ready = poll(fds, 2, kWatchMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        if (ready < 0)
+            break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -287,7 +345,8 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
         if (fd.fd >= 0)
             close(fd.fd);
     }
-    return waitStatus(pid);
+    const int status = waitStatus(pid);
+    return g_forwarded ? -1 : status;
 }
 
 // A descriptor that turns readable when the process ends (closed on exec), so that a poll
@@ -425,6 +484,14 @@ double coverLength(const std::string& media)
     return encwork::coverLength(media, listing);
 }
 
+// Where the picture of media starts when it has nothing up to seconds; negative when unknown.
+double latePictureStart(const std::string& media, double seconds)
+{
+    if (!encwork::isRegularFile(media))
+        return -1.0;
+    return encwork::pictureStartIn(listing(encwork::firstPictureArgs(media, seconds)));
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
@@ -432,13 +499,11 @@ bool sameFile(const std::string& a, const std::string& b)
         && sa.st_ino == sb.st_ino;
 }
 
-// Why a job that ran failed, in plain words; empty for a job that was stopped.
+// Why a job that ran failed, in plain words.
 std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFile& output,
                           const encwork::OutputTranslator& translator, int ffmpegStatus,
-                          const std::string& failure, bool stopped)
+                          const std::string& failure)
 {
-    if (stopped)
-        return {};
     if (translator.writeFailed())
         return encwork::failurereason::forWriteError(translator.writeError());
     if (ffmpegStatus != 0)
@@ -449,9 +514,60 @@ std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFil
     return failure;
 }
 
+// A stopped job's last words: that it was stopped, and nothing ffmpeg said on its way out
+// (a decode error held for the verdict would count as a failure of its own). Its exit status
+// tells the signal. Nothing of the job's file is left by now.
+[[noreturn]] void endStopped(int sig)
+{
+    report(std::string(jobverdict::kFailedPrefix) + jobverdict::kStoppedWords + "\n");
+    _exit(128 + sig);
+}
+
+// Runs work on a thread of its own, with the quit signals blocked there, and waits for it
+// in steps that look for a stop: false when a stop came first. The job then goes on without
+// it and ends with _exit, which ends the thread too; work must not touch what the job still
+// uses.
+bool doneUnlessStopped(const sigset_t& forwarded, std::function<void()> work)
+{
+    struct Done
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto state = std::make_shared<Done>();
+    BlockedSignals quiet(forwarded);
+    std::thread worker([state, work = std::move(work)] {
+        work();
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->changed.notify_all();
+    });
+    quiet.restore();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->done && !g_forwarded)
+        state->changed.wait_for(lock, std::chrono::milliseconds(kWatchMs));
+    const bool done = state->done;
+    lock.unlock();
+    if (done)
+        worker.join();
+    else
+        worker.detach();
+    return done;
+}
+
 int runJob(const encwork::Args& classic)
 {
-    const encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength);
+    // From here a quit signal ends the job rather than encwork: the look at the sources ends
+    // its ffprobe at once, and a job stopped before ffmpeg runs says so. While ffmpeg is
+    // being started the signal waits, and then goes to it.
+    sigset_t forwarded;
+    setForwarding(&forwarded);
+    const encwork::JobPlan plan =
+        encwork::planJob(classic, programDir(), keyFrameSeek, coverLength, latePictureStart);
+    BlockedSignals waiting(forwarded);
+    if (g_forwarded)
+        endStopped(g_forwarded);
     if (!plan.error.empty())
         return failJob(plan.error, "the job cannot be converted (" + plan.error + ")");
     for (const std::string& read : plan.reads) {
@@ -464,11 +580,6 @@ int runJob(const encwork::Args& classic)
     if (plan.spanLength == 0.0)
         return failJob(encwork::kTrimPastEnd, encwork::kTrimPastEnd);
 
-    // From here a quit signal ends the job rather than encwork, so that the partial file goes
-    // with it; until ffmpeg runs, the signal waits.
-    sigset_t forwarded;
-    setForwarding(&forwarded);
-    BlockedSignals waiting(forwarded);
     // ffmpeg writes a partial file that takes the output's name only once it succeeded.
     encwork::OutputFile output;
     std::string why;
@@ -479,15 +590,17 @@ int runJob(const encwork::Args& classic)
     argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
 
     int err[2];
-    if (pipe(err) != 0) {
+    if (pipe2(err, O_CLOEXEC) != 0) {
         output.discard();
         return failJob("cannot create a pipe", "the encoder could not be started");
     }
     const pid_t pid = spawn(argv, err, nullptr);
+    const int startError = errno;
     close(err[1]);
     if (pid < 0) {
+        close(err[0]);
         output.discard();
-        return failJob("cannot start ffmpeg", "the encoder could not be started");
+        return failJob(std::string("cannot start ffmpeg: ") + strerror(startError), "the encoder could not be started");
     }
     g_child = pid;
     const int ended = processHandle(pid);
@@ -523,32 +636,39 @@ int runJob(const encwork::Args& classic)
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure;
     encwork::DamageVerdict damage;
+    std::string notice;
     if (succeeded) {
-        damage = encwork::judgeDamage(translator.decodeCounts(), plan,
-                                      [&](const std::string& media, encwork::StreamDamage& count) {
-                                          return streams.countWithinSpan(media, count);
-                                      });
-        moveFailure = damage.failure;
-        succeeded = moveFailure.empty();
-    }
-    // A stop while the sources are still being read ends the wait for them.
-    if (succeeded && output.isFile()
-        && streams.waitForSources([] { return g_forwarded != 0; }, kWatchMs)) {
-        moveFailure = streams.lacking(output.writePath());
-        succeeded = moveFailure.empty();
-        if (!streams.notice().empty())
-            report(streams.notice() + "\n");
+        // The finished job's checks may read much of the sources again: a stop does not wait
+        // for them. They get copies of what the job goes on to change.
+        const std::vector<encwork::StreamDamage> counts = translator.decodeCounts();
+        const std::string written = output.isFile() ? output.writePath() : std::string();
+        // Unless they are done, nothing they write is read.
+        succeeded = doneUnlessStopped(forwarded, [&, counts, written] {
+            damage = encwork::judgeDamage(counts, plan, [&](const std::string& media, encwork::StreamDamage& count) {
+                return streams.countWithinSpan(media, count);
+            });
+            moveFailure = damage.failure;
+            // A stop while the sources are still being read ends the wait for them.
+            if (!moveFailure.empty() || written.empty()
+                || !streams.waitForSources([] { return g_forwarded != 0; }, kWatchMs))
+                return;
+            moveFailure = streams.lacking(written);
+            notice = streams.notice();
+        });
+        if (succeeded && !notice.empty())
+            report(notice + "\n");
+        succeeded = succeeded && moveFailure.empty();
     }
     // The stop and the file's name are decided at one moment: a quit signal from here waits
     // until the file has its name or is gone, so that the exit status tells what became of it.
     BlockedSignals deciding(forwarded);
     const int stoppedBy = g_forwarded;
-    if (stoppedBy)
-        moveFailure = "the job was stopped";
     const bool kept = succeeded && !stoppedBy && output.commit(moveFailure);
     if (!kept)
         output.discard();
     deciding.restore();
+    if (stoppedBy)
+        endStopped(stoppedBy);
     std::string reason;
     if (kept) {
         if (output.tookAnotherName())
@@ -556,7 +676,7 @@ int runJob(const encwork::Args& classic)
         if (!damage.note.empty())
             report(jobverdict::kNotePrefix + damage.note + "\n");
     } else {
-        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure, stoppedBy != 0);
+        reason = failureReason(plan, output, translator, ffmpegStatus, moveFailure);
     }
     const int result = translator.finish(ffmpegStatus, moveFailure, reason);
     // The process ends here, without its teardown. A job that ended does not wait for the
@@ -564,7 +684,7 @@ int runJob(const encwork::Args& classic)
     // it runs dies with encwork. And the hundred-odd libraries the checks loaded need no
     // unloading, which costs milliseconds a job. Every message went out in its own write:
     // nothing is left in a buffer.
-    _exit(stoppedBy ? 128 + stoppedBy : result);
+    _exit(result);
 }
 
 }  // namespace

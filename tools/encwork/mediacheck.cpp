@@ -94,6 +94,24 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
     return found;
 }
 
+Args firstPictureArgs(const std::string& media, double seconds)
+{
+    return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", "+" + fixed(seconds) + "%+#1",
+            "-show_entries", "packet=pts_time,dts_time:format=start_time", "-of", "default", fileArg(media)};
+}
+
+double pictureStartIn(const std::string& listing)
+{
+    const ProbeText text = readProbeText(listing);
+    const double start = number(text.format, "start_time", 0.0);
+    for (const ProbeSection& packet : text.packets) {
+        const double dts = number(packet, "dts_time", number(packet, "pts_time", kMissing));
+        if (!std::isnan(dts))
+            return std::max(0.0, dts - start);
+    }
+    return -1.0;
+}
+
 bool isRegularFile(const std::string& path)
 {
     struct stat st {};

@@ -34,6 +34,15 @@ double seekBeforeKeyFrame(const std::string& listing, double seconds);
 // start lands on the picture's first one: the sound before it would be skipped.
 inline constexpr double kPictureStartsLater = -2.0;
 
+// ffprobe's arguments that list the picture's first packet from seconds (counted from the
+// file's start) on. A seek there follows the picture: where the picture starts later, it
+// lands on its first packet.
+Args firstPictureArgs(const std::string& media, double seconds);
+
+// From that listing: where the picture starts, in seconds from the file's start; negative
+// when the listing holds no packet of it.
+double pictureStartIn(const std::string& listing);
+
 // False for a pipe, a device or a missing file: only regular files may be read before or
 // beside the job, which reads each of its inputs once.
 bool isRegularFile(const std::string& path);
