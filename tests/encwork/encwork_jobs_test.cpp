@@ -727,30 +727,28 @@ void expectTrimsConvert(const std::vector<TrimJob>& jobs)
 {
     QTemporaryDir folder;
     for (const TrimJob& job : jobs) {
-        {
-            const QString& extension = job.extension;
-            const QStringList picture = extension == "avi" ? QStringList{"-vcodec", "mpeg4"} : QStringList{"-vn"};
-            const QStringList options = QStringList{"-y"} + picture + QStringList{"-acodec", "libmp3lame"};
-            const QString reference = folder.filePath("reference." + extension);
-            ASSERT_EQ(testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-i",
-                                                                    clip(job.source)}
-                                                            + job.trim + options + QStringList{reference}),
-                      0);
-            const double expected = soundSeconds(reference);
-            for (bool withLibav : {true, false}) {
-                SCOPED_TRACE(QString("%1 %2 to %3%4")
-                                 .arg(job.source, job.trim.join(' '), extension, withLibav ? "" : ", without libav")
-                                 .toStdString());
-                if (!withLibav)
-                    qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
-                const QString out = folder.filePath("trimmed." + extension);
-                const EncworkRun run =
-                    runEncwork(job.trim + QStringList{"-i", clip(job.source)} + options + QStringList{out});
-                qunsetenv("ENCWORK_LIBAVFORMAT");
-                EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-                EXPECT_EQ(failedWords(run), "");
-                EXPECT_NEAR(soundSeconds(out), expected, 0.1);
-            }
+        const QString& extension = job.extension;
+        const QStringList picture = extension == "avi" ? QStringList{"-vcodec", "mpeg4"} : QStringList{"-vn"};
+        const QStringList options = QStringList{"-y"} + picture + QStringList{"-acodec", "libmp3lame"};
+        const QString reference = folder.filePath("reference." + extension);
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-i",
+                                                                clip(job.source)}
+                                                        + job.trim + options + QStringList{reference}),
+                  0);
+        const double expected = soundSeconds(reference);
+        for (bool withLibav : {true, false}) {
+            SCOPED_TRACE(QString("%1 %2 to %3%4")
+                             .arg(job.source, job.trim.join(' '), extension, withLibav ? "" : ", without libav")
+                             .toStdString());
+            if (!withLibav)
+                qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
+            const QString out = folder.filePath("trimmed." + extension);
+            const EncworkRun run =
+                runEncwork(job.trim + QStringList{"-i", clip(job.source)} + options + QStringList{out});
+            qunsetenv("ENCWORK_LIBAVFORMAT");
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_EQ(failedWords(run), "");
+            EXPECT_NEAR(soundSeconds(out), expected, 0.1);
         }
     }
 }
@@ -767,7 +765,7 @@ TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
                         {"hole1.mka", {"-t", "7"}, "mp3"}});
 }
 
-// Two camera clips joined end to end: both halves hold times from 2 s to 12 s.
+// Two camera clips of 12 s joined end to end: the times start again at the join.
 TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
 {
     expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}, "avi"},
