@@ -240,18 +240,25 @@ pid_t spawn(const std::vector<std::string>& argv, int errPipe[2], int* outPipe)
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0) {
-        const int forkError = errno;
-        close(execFailure[1]);
-        int error = pid < 0 ? forkError : 0;
-        ssize_t n = 0;
-        while (pid > 0 && (n = read(execFailure[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
+    if (pid < 0) {
+        const int error = errno;
         close(execFailure[0]);
-        if (pid > 0 && n != ssize_t(sizeof error))
-            return pid;
-        if (pid > 0)
-            waitpid(pid, nullptr, 0);
+        close(execFailure[1]);
+        errno = error;
+        return -1;
+    }
+    if (pid > 0) {
+        close(execFailure[1]);
+        int error = 0;
+        ssize_t n = 0;
+        do
+            n = read(execFailure[0], &error, sizeof error);
+        while (n < 0 && errno == EINTR);
+        close(execFailure[0]);
+        if (n != ssize_t(sizeof error))
+            return pid;  // the exec closed the pipe
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         errno = error;
         return -1;
     }
