@@ -4,6 +4,7 @@
 #include "platform/jobverdict.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -36,6 +37,13 @@ struct Duration
     static void read(const QString& text, qsizetype at, ProbeResult& r)
     {
         const QString field = text.mid(at).left(kDurationWindow).right(kDurationFieldLength);
+        r.hasDuration = true;
+        if (!isClockField(field)) {
+            r.duration = QLatin1String(kUnknownDuration);
+            r.durationSeconds = QStringLiteral("0");
+            r.durationTenths = QStringLiteral("0");
+            return;
+        }
         const qsizetype dot = field.lastIndexOf(QLatin1Char('.'));
         r.duration = upTo(field, dot);
         const int seconds = field.mid(0, 2).toInt() * 3600 + field.mid(3, 2).toInt() * 60
@@ -43,7 +51,13 @@ struct Duration
         const int tenths = field.right(1).toInt();
         r.durationSeconds = QString::number(seconds);
         r.durationTenths = QString::number(seconds + tenths / 10.0, 'g', 6);
-        r.hasDuration = true;
+    }
+
+    // hh:mm:ss.t: anything else (N/A) is a length the encoder does not know.
+    static bool isClockField(const QString& field)
+    {
+        static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d$"));
+        return clock.match(field).hasMatch();
     }
 };
 

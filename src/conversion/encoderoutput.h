@@ -14,6 +14,9 @@ namespace encoderoutput {
 inline constexpr char kDurationToken[] = "Duration:";
 inline constexpr int kDurationWindow = 20;      // "Duration: " and ten characters
 inline constexpr int kDurationFieldLength = 10; // hh:mm:ss.t
+// What the length columns show for a file whose length the encoder cannot tell (a raw
+// camera stream prints "Duration: N/A"): the columns' own form, with no digits.
+inline constexpr char kUnknownDuration[] = "--:--:--";
 inline constexpr char kBitrateToken[] = "bitrate:";
 inline constexpr int kBitrateWindow = 20;
 inline constexpr char kKbitToken[] = "kb/s";

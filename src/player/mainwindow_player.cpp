@@ -331,6 +331,10 @@ void MainWindow::on_horizontalSlider_sliderPressed()
     PlayerState* player = g_currentPlayer;
     if (!g_activePlayer.load())
         return;
+    // Nothing to seek in a stream of unknown length: the preview goes on as it is and
+    // the poll keeps the handle where it shows the preview.
+    if (player && !previewrules::handleSeeks(player->input_duration_us))
+        return;
     m_scanTimer.stop();
     if (!player)
         return;
@@ -348,6 +352,12 @@ void MainWindow::on_horizontalSlider_sliderMoved(int value)
     PlayerState* player = openPlayer();
     if (!player)
         return;
+    if (!previewrules::handleSeeks(player->input_duration_us)) {
+        // The move is undone before the slider takes it as its value, so the handle
+        // never leaves the place the poll gave it.
+        ui->horizontalSlider->setSliderPosition(ui->horizontalSlider->value());
+        return;
+    }
     // MTS files start late: the target counts from the input's start.
     if (const auto target = previewrules::seekTarget(player->input_start_us,
                                                      player->input_duration_us, value))

@@ -97,9 +97,14 @@ int sliderValue(double position, int64_t durationUs)
     return int(std::clamp(percent, 0.0, 100.0));
 }
 
+bool handleSeeks(int64_t durationUs)
+{
+    return durationUs != AV_NOPTS_VALUE && durationUs > 0;
+}
+
 std::optional<int64_t> seekTarget(int64_t startUs, int64_t durationUs, int value)
 {
-    if (durationUs == AV_NOPTS_VALUE || durationUs <= 0)
+    if (!handleSeeks(durationUs))
         return std::nullopt;
     const int64_t start = startUs == AV_NOPTS_VALUE ? 0 : startUs;
     return start + int64_t(std::trunc(double(durationUs) * value / 100));

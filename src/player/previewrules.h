@@ -48,8 +48,12 @@ double filePosition(double playPosition, int64_t startUs);
 // shorter than a second.
 int sliderValue(double position, int64_t durationUs);
 
+// Whether a drag of the handle can seek: only an input of known length has a place
+// for each of the handle's positions.
+bool handleSeeks(int64_t durationUs);
+
 // The target of a drag to `value` (0..100): the input's start (0 when unknown) plus
-// that share of its duration, in microseconds. None when the duration is unknown or 0.
+// that share of its duration, in microseconds. None where the handle cannot seek.
 std::optional<int64_t> seekTarget(int64_t startUs, int64_t durationUs, int value);
 
 }  // namespace previewrules

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/addingrules.h"
+#include "conversion/encoderoutput.h"
 #include "conversion/fileitem.h"
 #include "conversion/filerow.h"
 #include "conversion/openfilesdialog.h"
@@ -240,6 +241,7 @@ TEST(RunProgress, AJobCountsAtLeastOneSecond)
 {
     const struct { const char* text; int seconds; } cases[] = {
         {"00:00:00", 1}, {"", 1}, {"00:10", 1}, {"00:00:01", 1}, {"00:00:02", 2}, {"1:00:00", 3600},
+        {encoderoutput::kUnknownDuration, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunProgress::jobSeconds(c.text), c.seconds) << c.text;

@@ -278,6 +278,25 @@ TEST_F(AddingWindow, OpenedAndDroppedFilesBecomeRowsWithTheirFacts)
     EXPECT_EQ(inspect().processMode(), 1);
 }
 
+// A raw camera stream has no length the encoder can tell ("Duration: N/A, start: ...");
+// its row says so in the length columns' form, and the next file's row reads its own.
+TEST_F(AddingWindow, ARawStreamShowsItsUnknownLengthAsUnknown)
+{
+    const QString raw = clip("camera.h264");
+    ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc=size=176x144:rate=15:duration=2",
+                                                 "-c:v", "libx264", "-f", "h264", raw}),
+              0);
+    openFiles({raw, clip("clip.mp4")});
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(columns(0).mid(NameColumn, 4).join('|').toStdString(),
+              "camera.h264|Ready|--:--:--|--:--:--");
+    EXPECT_EQ(row(0)->data(OriginalColumn, DurationSecondsRole).toString(), "0");
+    EXPECT_EQ(row(0)->data(OriginalColumn, DurationTenthsRole).toString(), "0");
+    EXPECT_EQ(columns(1).mid(NameColumn, 4).join('|').toStdString(),
+              "clip.mp4|Ready|00:00:02|00:00:02");
+}
+
 TEST_F(AddingWindow, ProgressCountsTheFilesThatCanStillBecomeRows)
 {
     struct Step

@@ -74,7 +74,11 @@ TEST(ProbeBanner, TokenRulesTable)
          "D|-|A|02:03:04|7384|7384.9|64|||||aac|64"},
         {"unknown duration reads as 0", "  Duration: N/A, bitrate: N/A\n"
          "    Stream #0:0: Video: h264, yuv420p, 320x240, 25 tbr\n",
-         "D|V|-|N/A, bitra|0|0|N/A Str|320x240|1.333|25|h264||"},
+         "D|V|-|--:--:--|0|0|N/A Str|320x240|1.333|25|h264||"},
+        {"a raw stream's unknown duration with a start",
+         "  Duration: N/A, start: 0.000000, bitrate: N/A\n"
+         "    Stream #0:0: Video: h264 (High), yuv420p(progressive), 320x240, 25 fps, 25 tbr\n",
+         "D|V|-|--:--:--|0|0|N/A Str|320x240|1.333|25|h264 (High)||"},
         {"duration without streams", "  Duration: 00:00:02.00, start: 0.0, bitrate: 10 kb/s\n",
          "D|-|-|00:00:02|2|2|10||||||"},
         {"no duration", "clip.mp4: Invalid data found when processing input\n", "-|-|-||||||||||"},

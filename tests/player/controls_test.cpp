@@ -438,6 +438,7 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
         highestColumn = std::max(highestColumn, column);
     });
     columnWatch.start(20);
+    constexpr int kColumnsBeforeEdge = 10;
     play({
         {"spectrum", [] { return g_currentPlayer && g_currentPlayer->spectrum_column > 20; },
          [&] {
@@ -449,6 +450,11 @@ TEST_F(Controls, AudioOnlyFileMapsTheSdlAreaForItsSpectrum)
              columnsLater = litSurfaceColumns();
              shot.save(QDir::temp().filePath("zelmo-preview-spectrum.png"));
              columnsOnScreen = litShotColumns(shot);
+             // A busy machine draws some 40 columns a second, too few to reach the right
+             // edge within the song: the drawing goes on a few columns before it.
+             highestColumn = 0;
+             if (PlayerState* player = g_currentPlayer)
+                 player->spectrum_column = player->view_width - kColumnsBeforeEdge;
          }},
         {"wrapped", [&] { return wrapped; }, [&] {
              window().on_StopButton_clicked();

@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -66,6 +69,7 @@ public:
         double highestSound = -1;
         int lowestLabel = INT_MAX;
         int highestLabel = -1;
+        int highestHandle = -1;  // where the seek handle is drawn
         int pictureChanges = 0;  // between shots taken a quarter second apart
         int shots = 0;
         int playingSamples = 0;
@@ -111,6 +115,8 @@ private:
         const int label = labelSeconds(m_ui->labelTime->text());
         m_seen.lowestLabel = std::min(m_seen.lowestLabel, label);
         m_seen.highestLabel = std::max(m_seen.highestLabel, label);
+        m_seen.highestHandle =
+            std::max(m_seen.highestHandle, m_ui->horizontalSlider->sliderPosition());
         ++(player->is_paused ? m_seen.pausedSamples : m_seen.playingSamples);
         ++m_seen.samples;
         m_pictures.sample(m_seen.pictureChanges, m_seen.shots);
@@ -150,6 +156,35 @@ protected:
         window().on_horizontalSlider_sliderMoved(percent);
         window().on_horizontalSlider_sliderReleased();
     }
+
+    // The real mouse on the seek handle: pressed on it and moved to percent of the
+    // slider's width, then let go there unless the drag is to be held.
+    void mouseDragHandle(int percent, bool release = true)
+    {
+        QSlider* slider = ui()->horizontalSlider;
+        QStyleOptionSlider shape;
+        shape.initFrom(slider);
+        shape.orientation = slider->orientation();
+        shape.minimum = slider->minimum();
+        shape.maximum = slider->maximum();
+        shape.sliderPosition = slider->sliderPosition();
+        shape.sliderValue = slider->value();
+        shape.state |= QStyle::State_Horizontal;
+        const QPoint from = slider->style()
+                                ->subControlRect(QStyle::CC_Slider, &shape,
+                                                 QStyle::SC_SliderHandle, slider)
+                                .center();
+        const QPoint to(slider->width() * percent / 100, from.y());
+        m_mouseAt = to;
+        QTest::mousePress(slider, Qt::LeftButton, {}, from);
+        constexpr int kMoves = 5;
+        for (int move = 1; move <= kMoves; ++move)
+            QTest::mouseMove(slider, from + (to - from) * move / kMoves);
+        if (release)
+            letGoOfHandle();
+    }
+    void letGoOfHandle() { QTest::mouseRelease(ui()->horizontalSlider, Qt::LeftButton, {}, m_mouseAt); }
+    QPoint m_mouseAt;
 
     // Serves events until the steps are done and no preview loop runs any more.
     void runSteps(Steps& run)
@@ -316,6 +351,98 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
         window().on_StopButton_clicked();
         window().clean();
     }
+}
+
+// A raw stream has no length to place the handle in: the handle stays at the start
+// while the mouse drags it, held or let go, and the preview goes on as it was,
+// playing, paused or stopped.
+TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
+{
+    constexpr int kDragPercent = 60;
+    addAsCurrentRow(makeFile("camera.h264", lavfi(kPicture, 20) + QStringList{"-c:v", "libx264",
+                                                                           "-pix_fmt", "yuv420p",
+                                                                           "-f", "h264"}));
+    Watch watch(ui(), true);
+    Watch::Seen held;
+    Watch::Seen dropped;
+    Watch::Seen pausedDrag;
+    Watch::Seen stoppedDrag;
+    double atDrag = 0;
+    bool pausedLook = false;
+    bool stayedStopped = false;
+    const auto watched = [&watch] { return watch.elapsedMs() >= kWatchMs; };
+    Steps run({
+        {"playing",
+         [&] {
+             return pictureShown() && !playerPaused() && watch.positionGain() >= 1.0 &&
+                    labelSeconds(ui()->labelTime->text()) >= 1;
+         },
+         [&] {
+             atDrag = playPosition();
+             mouseDragHandle(kDragPercent, false);
+             watch.reset();
+         }},
+        {"held", watched,
+         [&] {
+             held = watch.seen();
+             letGoOfHandle();
+             watch.reset();
+         }},
+        {"let go", watched,
+         [&] {
+             dropped = watch.seen();
+             window().on_PauseButton_clicked();
+         }},
+        {"paused", [] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; },
+         [&] {
+             mouseDragHandle(kDragPercent);
+             watch.reset();
+         }},
+        {"dragged paused", watched,
+         [&] {
+             pausedDrag = watch.seen();
+             pausedLook = playerPaused() && !ui()->PlayButton->isHidden();
+             window().on_StopButton_clicked();
+         }},
+        {"stopped",
+         [&] {
+             return stoppedLook() && playerPaused() && !g_currentPlayer->seek_pending &&
+                    g_currentPlayer->frame_slot_count == 0;
+         },
+         [&] {
+             mouseDragHandle(kDragPercent);
+             watch.reset();
+         }},
+        {"dragged stopped", watched,
+         [&] {
+             stoppedDrag = watch.seen();
+             stayedStopped = playerPaused() && stoppedLook();
+             endPlayback();
+         }},
+    });
+    window().on_PlayButton_clicked();
+    runSteps(run);
+    EXPECT_EQ(watch.boxes(), 0) << "a box came up";
+    // Held and let go, the handle stays at the start and the preview plays on.
+    for (const Watch::Seen* seen : {&held, &dropped}) {
+        SCOPED_TRACE(seen == &held ? "held" : "let go");
+        EXPECT_EQ(seen->highestHandle, 0);
+        EXPECT_EQ(seen->pausedSamples, 0);
+        EXPECT_GE(seen->lowestPosition, atDrag - 0.5);
+        EXPECT_GE(seen->highestPosition - seen->lowestPosition, 0.5);
+        EXPECT_GT(seen->highestLabel, seen->lowestLabel);
+    }
+    // Paused, it stays paused and still.
+    EXPECT_EQ(pausedDrag.highestHandle, 0);
+    EXPECT_EQ(pausedDrag.playingSamples, 0);
+    EXPECT_EQ(pausedDrag.pictureChanges, 0);
+    EXPECT_TRUE(pausedLook);
+    // Stopped, it stays stopped at the start.
+    EXPECT_EQ(stoppedDrag.highestHandle, 0);
+    EXPECT_EQ(stoppedDrag.playingSamples, 0);
+    EXPECT_EQ(stoppedDrag.pictureChanges, 0);
+    EXPECT_EQ(stoppedDrag.highestLabel, 0);
+    EXPECT_TRUE(stayedStopped);
 }
 
 // The box of a seek the input refuses, come while a dialog already stands over the
