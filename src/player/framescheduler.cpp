@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <limits>
+
 #include "player/framedisplay.h"
 #include "player/playerclock.h"
 #include "player/playerglobals.h"
@@ -122,13 +124,15 @@ void onRefreshTick(PlayerState& player)
             player.frame_slot_count > 1
                 ? player.frame_slots[(player.frame_read + 1) % kFrameSlots].target_clock
                 : vp.target_clock + player.video_pts_clock - vp.frame_pts;
-        if (now > nextTarget) {
+        const double unseenFor = player.picture_shown ? now - player.shown_wall
+                                                      : std::numeric_limits<double>::infinity();
+        const auto action = schedulerules::decideTick(now, vp.target_clock, nextTarget,
+                                                      player.frame_slot_count, unseenFor);
+        if (now > nextTarget && action != schedulerules::TickAction::ShowOverdue) {
             SDL_mutexP(player.frame_lock);
             player.skip_ratio *= schedulerules::kPacingGrowth;
             SDL_mutexV(player.frame_lock);
         }
-        const auto action =
-            schedulerules::decideTick(now, vp.target_clock, nextTarget, player.frame_slot_count);
         if (action == schedulerules::TickAction::Drop) {
             if (g_pictureDroppedHook)
                 g_pictureDroppedHook(player, vp.frame_pts);
@@ -139,6 +143,7 @@ void onRefreshTick(PlayerState& player)
             expireSubtitles(player);
         displayCurrentFrame(player);
         player.picture_shown = 1;
+        player.shown_wall = now;
         if (g_pictureShownHook)
             g_pictureShownHook(player);
         freeFrameSlot(player);

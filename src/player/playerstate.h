@@ -191,6 +191,8 @@ struct PlayerState
     std::atomic<double> shown_pts_drift{0};
     // Until a picture is shown the video clock is only the wall clock.
     std::atomic<int> picture_shown{0};
+    // Wall time the last picture was shown; refresh thread only.
+    double shown_wall = 0;
     // Whether the playback's first picture has become g_startPicture; video thread only.
     bool start_picture_kept = false;
     // The decoder has given out its last picture after the end of the input.

@@ -74,12 +74,13 @@ bool soundPassed(double pts, double audio)
     return audio - pts >= kSoundPassedPicture && audio - pts < kNoSyncBound;
 }
 
-TickAction decideTick(double now, double target, double nextTarget, int queued)
+TickAction decideTick(double now, double target, double nextTarget, int queued,
+                      double unseenFor)
 {
     if (now < target)
         return TickAction::Wait;
     if (now > nextTarget && (queued > 1 || now > nextTarget + kLateGrace))
-        return TickAction::Drop;
+        return unseenFor >= kLongestUnseen ? TickAction::ShowOverdue : TickAction::Drop;
     return TickAction::Show;
 }
 

@@ -21,6 +21,10 @@ constexpr double kRepeatFactor = 0.5;
 // cut: more than one of the sound's blocks and than a picture's length at the usual
 // rates, so that ordinary playback keeps its schedule.
 constexpr double kSoundPassedPicture = 0.1;
+// The longest the window goes without a new picture while pictures come in late: on a
+// machine that decodes slower than the pictures' pace every one arrives past its
+// turn, and dropping them all would show nothing and hold back the sound.
+constexpr double kLongestUnseen = 0.25;
 
 // Counts of timestamps that did not increase, and the last ones seen.
 struct TimestampFaults
@@ -66,9 +70,14 @@ double syncedDelay(double delay, double videoMinusAudio);
 // picture as the no-sync bound is not followed.
 bool soundPassed(double pts, double audio);
 
-// What the refresh does with the picture at the read index.
-enum class TickAction { Wait, Show, Drop };
-TickAction decideTick(double now, double target, double nextTarget, int queued);
+// What the refresh does with the picture at the read index. ShowOverdue is a late
+// picture shown because none has been seen for kLongestUnseen; it does not count as
+// falling behind for the pacing, which would otherwise drop ever more of them.
+enum class TickAction { Wait, Show, ShowOverdue, Drop };
+// unseenFor is the wall time since the last picture was shown, infinite when none was
+// since the start or the last seek.
+TickAction decideTick(double now, double target, double nextTarget, int queued,
+                      double unseenFor);
 
 // The position the controls show.
 double playbackPosition(bool hasAudio, bool hasVideo, double audio, double video,

@@ -327,20 +327,34 @@ TEST(Tick, AWaitTheSoundHasPassedIsCutShort)
         EXPECT_EQ(soundPassed(c.pts, c.audio), c.passed) << c.pts << " " << c.audio;
 }
 
-TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGrace)
+TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGraceWhileOthersAreSeen)
 {
     using A = TickAction;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
     const struct
     {
         double now, target, next;
         int queued;
+        double unseenFor;
         A action;
     } cases[] = {
-        {1.0, 1.5, 2.0, 1, A::Wait}, {1.6, 1.5, 2.0, 1, A::Show}, {2.2, 1.5, 2.0, 1, A::Show},
-        {2.6, 1.5, 2.0, 1, A::Drop}, {2.2, 1.5, 2.0, 2, A::Drop}, {1.9, 1.5, 2.0, 2, A::Show},
+        {1.0, 1.5, 2.0, 1, 0.1, A::Wait},
+        {1.6, 1.5, 2.0, 1, 0.1, A::Show},
+        {2.2, 1.5, 2.0, 1, 0.1, A::Show},
+        {2.6, 1.5, 2.0, 1, 0.1, A::Drop},
+        {2.2, 1.5, 2.0, 2, 0.1, A::Drop},
+        {1.9, 1.5, 2.0, 2, 0.1, A::Show},
+        // No picture seen for a while, or none since the start or a seek: a late one is
+        // shown rather than dropped; one on time or still waiting is as before.
+        {2.6, 1.5, 2.0, 1, kLongestUnseen, A::ShowOverdue},
+        {2.2, 1.5, 2.0, 2, kNone, A::ShowOverdue},
+        {2.2, 1.5, 2.0, 2, kLongestUnseen - 0.01, A::Drop},
+        {1.6, 1.5, 2.0, 1, kNone, A::Show},
+        {1.0, 1.5, 2.0, 2, kNone, A::Wait},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decideTick(c.now, c.target, c.next, c.queued), c.action) << c.now;
+        EXPECT_EQ(decideTick(c.now, c.target, c.next, c.queued, c.unseenFor), c.action)
+            << c.now << " " << c.queued << " " << c.unseenFor;
 }
 
 TEST(EndOfPlayback, OnlyAfterTheEndOfTheInputWithTheSoundHeardAndEveryPictureShown)

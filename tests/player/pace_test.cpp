@@ -30,20 +30,27 @@ using namespace playsteps;
 using namespace suiteclips;
 
 std::atomic<int> s_dropped{0};
+std::atomic<int> s_shown{0};
 
 void countDropped(const PlayerState&, double)
 {
     ++s_dropped;
 }
 
+void countShown(const PlayerState&)
+{
+    ++s_shown;
+}
+
 // This process's threads, and those it starts from now on, held to one processor with
-// busy loops beside them, so that the player has about a quarter of it.
+// busy loops beside them, so that the player has about a quarter of it, or with more
+// loops a smaller share.
 class HeldToOneProcessor
 {
 public:
     static constexpr int kBusyLoops = 3;
 
-    HeldToOneProcessor()
+    explicit HeldToOneProcessor(int busyLoops = kBusyLoops)
     {
         sched_getaffinity(0, sizeof(m_before), &m_before);
         int cpu = CPU_SETSIZE - 1;
@@ -53,7 +60,7 @@ public:
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
         setForEveryThread(one);
-        for (int i = 0; i < kBusyLoops; ++i) {
+        for (int i = 0; i < busyLoops; ++i) {
             const pid_t child = fork();
             if (child == 0) {
                 // Only what is safe after a fork: a system call and a loop.
@@ -158,6 +165,7 @@ protected:
     void TearDown() override
     {
         g_pictureDroppedHook = nullptr;
+        g_pictureShownHook = nullptr;
         RowPlayerSuite::TearDown();
     }
 
@@ -217,6 +225,52 @@ TEST_F(Pace, AStreamThatMustDropPicturesPlaysForItsWholeLength)
         window().on_StopButton_clicked();
         window().clean();
     }
+}
+
+// The same pictures with sound, with the program held to a tenth of one processor:
+// decoding alone is slower than the pictures' pace. The sound and the label still keep
+// their pace, and a picture is still shown now and then instead of every one dropped.
+TEST_F(Pace, APlayerTooSlowForItsPicturesStillShowsSomeAndKeepsTheSoundsPace)
+{
+    constexpr int kSeconds = 12;
+    constexpr int kBusyLoops = 9;
+    // The label has to get this far; the sound may start late on so small a share.
+    constexpr int kLabelReached = kSeconds / 2;
+    constexpr int kLeastShown = 3;
+    constexpr int kDeadlineMs = 90000;
+    const QString path = makeFile(
+        "slow.mp4", lavfi("testsrc2=size=1920x1080:rate=50", kSeconds) + lavfi(kTone, kSeconds) +
+                        QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                    "yuv420p", "-c:a", "aac", "-f", "mp4"});
+    addAsCurrentRow(path);
+    s_shown = 0;
+    s_dropped = 0;
+    g_pictureShownHook = countShown;
+    g_pictureDroppedHook = countDropped;
+    double sound = -1;
+    {
+        HeldToOneProcessor held(kBusyLoops);
+        ASSERT_EQ(held.loops(), kBusyLoops);
+        Steps run({
+            {"the label far on",
+             [&] {
+                 return g_currentPlayer && g_currentPlayer->input_open &&
+                        labelSeconds(ui()->labelTime->text()) >= kLabelReached;
+             },
+             [&] {
+                 sound = audioClock(*g_currentPlayer);
+                 endPlayback();
+             }},
+        });
+        window().on_PlayButton_clicked();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kDeadlineMs))
+            << s_shown << " pictures shown, " << s_dropped << " dropped, label at "
+            << ui()->labelTime->text().toStdString();
+    }
+    g_pictureShownHook = nullptr;
+    g_pictureDroppedHook = nullptr;
+    EXPECT_GE(s_shown, kLeastShown) << s_dropped << " pictures dropped";
+    EXPECT_GE(sound, kLabelReached - 1) << "the sound stood";
 }
 
 // A camera's file whose times jump 5 s forward in picture and sound alike (a lost
