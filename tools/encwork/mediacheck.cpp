@@ -33,18 +33,7 @@ double number(const ProbeSection& section, const std::string& key, double fallba
 
 double seekLead(const ProbeSection& format)
 {
-    const std::string names = probeValue(format, "format_name");
-    size_t from = 0;
-    while (from <= names.size()) {
-        const size_t comma = std::min(names.find(',', from), names.size());
-        const std::string name = names.substr(from, comma - from);
-        for (const char* searched : kSearchedByTimeStamps) {
-            if (name == searched)
-                return kSeekLead;
-        }
-        from = comma + 1;
-    }
-    return 0.0;
+    return namesOneOf(probeValue(format, "format_name"), kSearchedByTimeStamps) ? kSeekLead : 0.0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,23 @@ ProbeText readProbeText(const std::string& text);
 
 // A value, empty when missing or "N/A".
 std::string probeValue(const ProbeSection& section, const std::string& key);
+
+// Whether ffprobe's comma-separated format names (as "mov,mp4,m4a") hold one of names.
+template <size_t N>
+bool namesOneOf(const std::string& formatNames, const char* const (&names)[N])
+{
+    size_t from = 0;
+    while (from <= formatNames.size()) {
+        const size_t comma = std::min(formatNames.find(',', from), formatNames.size());
+        const std::string name = formatNames.substr(from, comma - from);
+        for (const char* wanted : names) {
+            if (name == wanted)
+                return true;
+        }
+        from = comma + 1;
+    }
+    return false;
+}
 
 // "video" or "audio" streams that carry media: a cover picture is no video.
 bool isPictureStream(const ProbeSection& stream);

@@ -130,17 +130,7 @@ std::string shortOfSoundWords(double heldSeconds, double sourceSeconds)
 
 bool timesMayRestart(const std::string& formatNames)
 {
-    size_t from = 0;
-    while (from <= formatNames.size()) {
-        const size_t comma = std::min(formatNames.find(',', from), formatNames.size());
-        const std::string name = formatNames.substr(from, comma - from);
-        for (const char* restarting : kRestartingFormats) {
-            if (name == restarting)
-                return true;
-        }
-        from = comma + 1;
-    }
-    return false;
+    return namesOneOf(formatNames, kRestartingFormats);
 }
 
 double libavWrittenSound(const Libav& av, const std::string& path, double enough)
