@@ -114,6 +114,17 @@ double SoundSpan::seconds(bool most) const
     return std::clamp(result, 0.0, m_headEnd - m_span.start);
 }
 
+double stampSeconds(int64_t stamp, double base, double fileStart)
+{
+    return stamp == AV_NOPTS_VALUE ? NAN : stamp * base - fileStart;
+}
+
+double listedSeconds(const ProbeSection& packet, const char* key, double fileStart)
+{
+    const std::string value = probeValue(packet, key);
+    return value.empty() ? NAN : std::atof(value.c_str()) - fileStart;
+}
+
 double leastSound(double sourceSeconds)
 {
     return sourceSeconds - kSoundSlackSeconds - sourceSeconds * kSoundSlackShare;
@@ -155,10 +166,8 @@ double libavWrittenSound(const Libav& av, const std::string& path, double enough
         if (index >= 0 && unsigned(index) < context->nb_streams
             && context->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             const double base = av_q2d(context->streams[index]->time_base);
-            const auto seconds = [&](int64_t stamp) {
-                return stamp == AV_NOPTS_VALUE ? NAN : stamp * base - fileStart;
-            };
-            held.add(index, true, false, seconds(packet->pts), seconds(packet->dts), packet->duration * base);
+            held.add(index, true, false, stampSeconds(packet->pts, base, fileStart),
+                     stampSeconds(packet->dts, base, fileStart), packet->duration * base);
         }
         av.packetUnref(packet);
     }
@@ -182,12 +191,9 @@ double probeWrittenSound(const std::string& listing)
     const double fileStart = startText.empty() ? 0.0 : std::atof(startText.c_str());
     SoundSpan held({0.0, -1.0}, false);
     for (const ProbeSection& packet : text.packets) {
-        const auto seconds = [&](const char* key) {
-            const std::string value = probeValue(packet, key);
-            return value.empty() ? NAN : std::atof(value.c_str()) - fileStart;
-        };
-        held.add(std::atoi(probeValue(packet, "stream_index").c_str()), true, false, seconds("pts_time"),
-                 seconds("dts_time"), std::atof(probeValue(packet, "duration_time").c_str()));
+        held.add(std::atoi(probeValue(packet, "stream_index").c_str()), true, false,
+                 listedSeconds(packet, "pts_time", fileStart), listedSeconds(packet, "dts_time", fileStart),
+                 std::atof(probeValue(packet, "duration_time").c_str()));
     }
     return held.seconds(true);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "probetext.h"
 #include "spanrecount.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +70,11 @@ private:
     double m_furthest = 0.0;
     std::map<int, Stream> m_streams;
 };
+
+// A packet's time in seconds from the file's start, NaN where it has none: from libav's
+// stamp in its stream's time base, or from a key of ffprobe's listing.
+double stampSeconds(int64_t stamp, double base, double fileStart);
+double listedSeconds(const ProbeSection& packet, const char* key, double fileStart);
 
 // What the written sound may lack of the sources' without failing the job: a coder's frame
 // at either end, and a share for sources whose time stamps run unevenly. Zero or less: too

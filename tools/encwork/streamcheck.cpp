@@ -50,12 +50,6 @@ bool covers(StreamKinds kinds, StreamKinds wanted)
     return (kinds.picture || !wanted.picture) && (kinds.sound || !wanted.sound);
 }
 
-// Seconds from the file's start; NaN for a time the packet lacks.
-double secondsOf(int64_t stamp, double base, double fileStart)
-{
-    return stamp == AV_NOPTS_VALUE ? NAN : stamp * base - fileStart;
-}
-
 // Reads a source's packets from where it stands up to the span's end, noting the kinds of
 // stream with a packet within the span, and measuring the sound over the span's head where
 // measured is true. Times that start again are joined up as the job's reading joins them.
@@ -82,8 +76,8 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
         if (stream && stamp != AV_NOPTS_VALUE) {
             const double base = av_q2d(stream->time_base);
             const StreamKinds kind = kindOf(stream);
-            sound.add(packet->stream_index, kind.sound, kind.picture, secondsOf(packet->pts, base, fileStart),
-                      secondsOf(packet->dts, base, fileStart), packet->duration * base);
+            sound.add(packet->stream_index, kind.sound, kind.picture, stampSeconds(packet->pts, base, fileStart),
+                      stampSeconds(packet->dts, base, fileStart), packet->duration * base);
             const double from = sound.joined(stamp * base - fileStart);
             within = inSpan(from, from + packet->duration * base, span);
             after = span.length >= 0.0 && from > span.start + span.length + kInterleaveSeconds;
@@ -206,11 +200,8 @@ ListedKinds probeKinds(const std::string& listing, Span span, bool whole, Stream
         const int index = std::atoi(probeValue(packet, "stream_index").c_str());
         if (index < 0 || size_t(index) >= streams.size())
             continue;
-        const auto seconds = [&](const char* key) {
-            const std::string value = probeValue(packet, key);
-            return value.empty() ? NAN : std::atof(value.c_str()) - fileStart;
-        };
-        const double pts = seconds("pts_time"), dts = seconds("dts_time");
+        const double pts = listedSeconds(packet, "pts_time", fileStart);
+        const double dts = listedSeconds(packet, "dts_time", fileStart);
         const double length = std::atof(probeValue(packet, "duration_time").c_str());
         const StreamKinds kind = streams[size_t(index)];
         sound.add(index, kind.sound, kind.picture, pts, dts, length);
