@@ -93,6 +93,13 @@ QStringList lightJobArgs(const QString& output)
     return {"-i", LongClip::path(), "-y", "-s", "320x240", "-vcodec", "mpeg4", "-acodec", "libmp3lame", output};
 }
 
+// A short trimmed job: its check reads the sources beside ffmpeg and the written file after
+// it. (A job over whole sources is mostly judged from what ffmpeg itself said.)
+QStringList checkedJobArgs(const QString& output)
+{
+    return QStringList{"-t", "15"} + lightJobArgs(output);
+}
+
 // Far more than an encoder needs to end its ffmpeg and go on a loaded machine, far less than
 // a held look at the sources or the file lasts, or the grace a lost signal would cost.
 constexpr int kStopEndsWithinMs = 3000;
@@ -409,6 +416,7 @@ TEST_P(JobEndAndItsFile, AStopRemovesTheFileUnlessItWasNamed)
         args = QStringList{"-ss", "1", "-t", "1"} + args;
     } else if (c.moment == Moment::Checked) {
         ASSERT_TRUE(hold.listing(partialoutput::kSuffix));
+        args = checkedJobArgs(output);
     } else {
         hold.afterRename();
     }
@@ -504,7 +512,7 @@ TEST_P(JobEndWithoutWaiting, AStopDoesNotWaitForTheReadingOfTheSources)
     QProcess parent;
     parent.setProcessEnvironment(hold.environment());
     QString said;
-    ASSERT_NO_FATAL_FAILURE(startParent(parent, lightJobArgs(m_out.filePath(kOutputName)), said));
+    ASSERT_NO_FATAL_FAILURE(startParent(parent, checkedJobArgs(m_out.filePath(kOutputName)), said));
     ASSERT_TRUE(testsupport::spinUntil([&] { return hold.holds() && partialFilesIn(m_out.path()).size() == 1; },
                                        kStartMs));
 

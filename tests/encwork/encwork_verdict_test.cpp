@@ -264,7 +264,8 @@ TEST_F(EncworkVerdicts, TheCheckAsksOnlyForWhatTheSourceCarriesWithinTheJob)
 }
 
 // Without libavformat the check says so once and goes on with ffprobe: the same verdicts, also
-// on damage within a trim's span.
+// on damage within a trim's span. A good job over a whole source needs neither: ffmpeg's own
+// words show what it kept.
 TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
 {
     const QString av = path("plain.mkv");
@@ -300,8 +301,9 @@ TEST_F(EncworkVerdicts, WithoutLibavformatTheCheckSaysSoAndStillJudges)
         // Said with the check of the written file, which a job failed for its damage never gets to.
         const qsizetype notices = run.stderrAll().count("libavformat-none.so.0 cannot be loaded");
         EXPECT_LE(notices, 1);
+        const bool wholeSource = c.args.first() == "-i";
         if (c.succeeds)
-            EXPECT_EQ(notices, 1) << run.stderrAll().toStdString();
+            EXPECT_EQ(notices, wholeSource ? 0 : 1) << run.stderrAll().toStdString();
     }
     qunsetenv("ENCWORK_LIBAVFORMAT");
 }

@@ -1,13 +1,16 @@
 // The check of a finished job's file against its sources, and the question whether a
 // source's only picture is a cover, on files made at test time.
+#include "classicoutput.h"
 #include "containerlook.h"
 #include "coverquestion.h"
 #include "encworkrun.h"
+#include "jobplan.h"
 #include "streamcheck.h"
 #include "support/testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -171,7 +174,8 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         encwork::StreamCheck check;
-        check.readSources(c.pictureSource.toStdString(), c.soundSource.toStdString(), c.span);
+        check.setSources(c.pictureSource.toStdString(), c.soundSource.toStdString(), c.span);
+        check.readSources();
         const std::string why = check.lacking(c.written.toStdString());
         if (*c.lacking)
             EXPECT_NE(why.find(c.lacking), std::string::npos) << why;
@@ -208,9 +212,78 @@ TEST(StreamCheck, AChecksReadingOfATrimToTheEndIsShort)
         SCOPED_TRACE(withPicture ? "picture and sound" : "sound alone");
         const qint64 before = bytesRead();
         encwork::StreamCheck check;
-        check.readSources(withPicture ? source.toStdString() : std::string(), source.toStdString(), {10.0, -1.0});
+        check.setSources(withPicture ? source.toStdString() : std::string(), source.toStdString(), {10.0, -1.0});
+        check.readSources();
         ASSERT_TRUE(check.waitForSources([] { return false; }, 10));
         EXPECT_LT(bytesRead() - before, size / 5);
+    }
+}
+
+// What ffmpeg itself says of a job passes it without a second reading only where it shows
+// every kind the job keeps of what its sources declare, from ffmpeg's real words on files
+// made here; every other job has its file checked.
+TEST(ToldStreams, FfmpegsOwnWordsPassOnlyAWholeJobThatMuxedEveryDeclaredKind)
+{
+    QTemporaryDir dir;
+    const QStringList picture = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2"};
+    const QStringList sound = {"-f", "lavfi", "-i", "sine=duration=2"};
+    const QString av = dir.filePath("av.mkv");
+    ASSERT_TRUE(make(picture + sound + QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}, av));
+    // A sound track without a single packet, and the same with a tag that reads as a count
+    // (NUT keeps a tag's name as it is).
+    const QStringList silentTrack = {"-filter_complex", "[1:a]atrim=start=5[a]", "-map", "0:v", "-map", "[a]",
+                                     "-c:v", "mpeg4", "-c:a", "mp2"};
+    const QString silent = dir.filePath("silent.mkv");
+    ASSERT_TRUE(make(picture + sound + silentTrack, silent));
+    const QString tagged = dir.filePath("tagged.nut");
+    ASSERT_TRUE(make(picture + sound + silentTrack
+                         + QStringList{"-metadata", "Output stream #0:1 (audio)=40 packets muxed"},
+                     tagged));
+    const QString song = dir.filePath("song.mp3");
+    ASSERT_TRUE(make(sound + QStringList{"-f", "lavfi", "-i", "testsrc=size=64x64:duration=1", "-map", "0", "-map",
+                                         "1", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                                         "-c:a", "libmp3lame"},
+                     song));
+
+    const QStringList toAvi = {"-c:v", "mpeg4", "-c:a", "libmp3lame", "-f", "avi"};
+    const struct
+    {
+        const char* name;
+        QString source;
+        QStringList output;  // ffmpeg's output options
+        bool keepsPicture;
+        double spanLength;
+        bool told;
+    } cases[] = {
+        {"picture and sound", av, toAvi, true, -1.0, true},
+        {"sound alone, the picture left out", av, {"-vn", "-c:a", "libmp3lame", "-f", "mp3"}, false, -1.0, true},
+        {"a trim", av, toAvi, true, 1.0, false},
+        {"a picture a sound container drops", av, {"-c:v", "mjpeg", "-c:a", "libmp3lame", "-f", "mp3"}, true, -1.0,
+         false},
+        {"a picture a sound container keeps as a cover", av,
+         {"-map", "0:v", "-map", "0:a", "-c:v", "mjpeg", "-c:a", "libmp3lame", "-f", "mp3"}, true, -1.0, false},
+        {"a declared track without packets", silent, toAvi, true, -1.0, false},
+        {"a tag that reads as a count", tagged, toAvi, true, -1.0, false},
+        {"a song's cover", song, toAvi, true, -1.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList args = QStringList{"-nostdin", "-hide_banner", "-loglevel", "level+verbose", "-y", "-i",
+                                             c.source} + c.output + QStringList{dir.filePath("out")};
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", args);
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0);
+        const QByteArray words = ffmpeg.readAllStandardError();
+        encwork::OutputTranslator translator([](const std::string&) {});
+        translator.feed(words.constData(), size_t(words.size()));
+        translator.flush();
+        encwork::JobPlan plan;
+        plan.inputs.push_back({c.source.toStdString(), c.spanLength >= 0.0});
+        plan.pictureSource = c.keepsPicture ? c.source.toStdString() : std::string();
+        plan.soundSource = c.source.toStdString();
+        plan.spanLength = c.spanLength;
+        EXPECT_EQ(translator.told().showKept(plan), c.told) << words.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failurereason.h"
+#include "toldstreams.h"
 
 namespace encwork {
 
@@ -40,6 +41,8 @@ public:
     // For each input stream ffmpeg counted at its end: the packets it read and how many of
     // them it could not decode. Valid once ffmpeg's output has ended.
     std::vector<StreamDamage> decodeCounts() const;
+    // What ffmpeg's listings and closing counts tell of the job's streams.
+    const ToldStreams& told() const { return m_told; }
     // ffmpeg has ended with this exit status (-1: killed); returns encwork's status. A
     // failure after ffmpeg succeeded (the finished file could not take its name) is told
     // instead of the summary. A failed job's last line gives reason in plain words.
@@ -70,6 +73,7 @@ private:
     std::vector<StreamDamage> m_decoded;
     std::map<std::pair<int, int>, long long> m_failedPackets;  // by input and stream
     std::vector<std::string> m_decodeErrors;
+    ToldStreams m_told;
 };
 
 }  // namespace encwork

@@ -65,6 +65,13 @@ const std::vector<ContainerChoice>& containers()
     return table;
 }
 
+bool keepsMovingPictures(const std::string& muxer)
+{
+    static const std::set<std::string> moving = {"avi", "asf", "mp4", "mov", "vob", "mpeg",
+                                                 "mpegts", "flv", "matroska", "3gp", "3g2"};
+    return moving.count(muxer) != 0;
+}
+
 namespace {
 
 std::string extensionOf(const std::string& path)

@@ -87,6 +87,9 @@ struct ContainerChoice
     const char* muxer;
 };
 const std::vector<ContainerChoice>& containers();
+// Whether an ffmpeg muxer of the table keeps a picture stream as moving pictures; the others
+// keep at most a cover.
+bool keepsMovingPictures(const std::string& muxer);
 
 // The muxer for an output path, by its extension; empty when unknown.
 std::string muxerFor(const std::string& outputPath, const std::string& videoEncoder);

@@ -611,17 +611,19 @@ int runJob(const encwork::Args& classic)
     }
     g_child = pid;
     const int ended = processHandle(pid);
-    // The sources are read once ffmpeg speaks, which it does only once its libraries are
-    // loaded: libav loaded beside them at the same moment slows ffmpeg's start by more than
-    // a short job costs us in all. The reader starts with the forwarded signals blocked, so
-    // that it never takes them.
+    // A trim's sources are read once ffmpeg speaks, which it does only once its libraries
+    // are loaded: libav loaded beside them at the same moment slows ffmpeg's start by more
+    // than a short job costs us in all. A job over whole sources mostly needs no reading:
+    // ffmpeg's own words tell what it kept. The reader starts with the forwarded signals
+    // blocked, so that it never takes them.
     encwork::StreamCheck streams(listing);
-    bool reading = false;
+    streams.setSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
+    bool reading = plan.spanStart <= 0.0 && plan.spanLength < 0.0;
     const auto readSources = [&] {
         if (std::exchange(reading, true))
             return;
         BlockedSignals quiet(forwarded);
-        streams.readSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
+        streams.readSources();
     };
     waiting.restore();
 
@@ -649,14 +651,15 @@ int runJob(const encwork::Args& classic)
         // for them. They get copies of what the job goes on to change.
         const std::vector<encwork::StreamDamage> counts = translator.decodeCounts();
         const std::string written = output.isFile() ? output.writePath() : std::string();
+        const bool told = translator.told().showKept(plan);
         // Unless they are done, nothing they write is read.
-        succeeded = doneUnlessStopped(forwarded, [&, counts, written] {
+        succeeded = doneUnlessStopped(forwarded, [&, counts, written, told] {
             damage = encwork::judgeDamage(counts, plan, [&](const std::string& media, encwork::StreamDamage& count) {
                 return streams.countWithinSpan(media, count);
             });
             moveFailure = damage.failure;
             // A stop while the sources are still being read ends the wait for them.
-            if (!moveFailure.empty() || written.empty()
+            if (!moveFailure.empty() || written.empty() || told
                 || !streams.waitForSources([] { return g_forwarded != 0; }, kWatchMs))
                 return;
             moveFailure = streams.lacking(written);

@@ -278,11 +278,17 @@ StreamCheck::~StreamCheck()
         m_reader.join();
 }
 
-void StreamCheck::readSources(const std::string& pictureSource, const std::string& soundSource, Span span)
+void StreamCheck::setSources(const std::string& pictureSource, const std::string& soundSource, Span span)
 {
     m_pictureSource = pictureSource;
     m_soundSource = soundSource;
     m_span = span;
+}
+
+void StreamCheck::readSources()
+{
+    if (m_reader.joinable())
+        return;
     try {
         m_reader = std::thread([this] {
             // ffmpeg's own threads come first while they keep every core busy.

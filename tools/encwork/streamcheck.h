@@ -50,8 +50,12 @@ public:
     StreamCheck& operator=(const StreamCheck&) = delete;
     ~StreamCheck();
 
-    // An empty source stands for a kind of stream the job does not keep.
-    void readSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
+    // The sources the file is checked against; an empty source stands for a kind of stream
+    // the job does not keep. They are read when the file is checked, unless readSources
+    // started their reading before.
+    void setSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
+    // Starts reading the sources on a thread beside the running job.
+    void readSources();
 
     // Waits until the sources are read, looking at stopped every stepMs; false when stopped
     // said true first. A job that was stopped does not wait for the reading. (The destructor

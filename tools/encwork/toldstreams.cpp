@@ -1,0 +1,119 @@
+#include "toldstreams.h"
+
+#include "jobplan.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace encwork {
+
+namespace {
+
+bool startsWith(const std::string& text, const char* head)
+{
+    return text.rfind(head, 0) == 0;
+}
+
+// An input number within reason: a line cannot make the list grow without end.
+constexpr int kMostInputs = 64;
+
+// The number of packets before words in "...; 75 packets muxed (725206 bytes); "; -1 when
+// the words are not there.
+long long countBefore(const std::string& body, const char* words)
+{
+    const auto at = body.find(words);
+    if (at == std::string::npos)
+        return -1;
+    auto from = at;
+    while (from > 0 && body[from - 1] >= '0' && body[from - 1] <= '9')
+        --from;
+    return from == at ? -1 : std::atoll(body.c_str() + from);
+}
+
+}  // namespace
+
+void ToldStreams::read(const std::string& level, const std::string& body)
+{
+    if (level == "verbose") {
+        // "Output stream #0:0 (video): 75 frames encoded; 75 packets muxed (725206 bytes); "
+        if (!startsWith(body, "Output stream #"))
+            return;
+        const long long packets = countBefore(body, " packets muxed");
+        if (packets < 0)
+            return;
+        m_counted = true;
+        if (body.find(" (video): ") != std::string::npos)
+            m_picturePackets += packets;
+        else if (body.find(" (audio): ") != std::string::npos)
+            m_soundPackets += packets;
+        return;
+    }
+    if (level != "info")
+        return;
+    int number = 0;
+    if (std::sscanf(body.c_str(), "Input #%d, ", &number) == 1) {
+        m_listing = Listing::Input;
+    } else if (startsWith(body, "Output #")) {
+        // "Output #0, avi, to 'file:...':"
+        m_listing = Listing::Output;
+        const auto from = body.find(", ");
+        const auto to = body.find(", to '");
+        m_muxer = from != std::string::npos && to != std::string::npos && to > from
+            ? body.substr(from + 2, to - from - 2) : std::string();
+    } else if (startsWith(body, "Stream #")) {
+        readStream(body);
+    } else if (body == "Stream mapping:") {
+        m_listing = Listing::None;
+    }
+}
+
+// "Stream #0:1[0x2](und): Audio: aac (LC) ..., 69 kb/s (default)"
+void ToldStreams::readStream(const std::string& body)
+{
+    int input = 0, stream = 0;
+    if (m_listing == Listing::None || std::sscanf(body.c_str(), "Stream #%d:%d", &input, &stream) != 2)
+        return;
+    const auto named = body.find(": ");
+    if (named == std::string::npos)
+        return;
+    const std::string kind = body.substr(named + 2, 6);
+    const bool cover = body.find("(attached pic)") != std::string::npos;
+    if (m_listing == Listing::Output) {
+        m_outputCover = m_outputCover || (kind == "Video:" && cover);
+        return;
+    }
+    if (input < 0 || input >= kMostInputs)
+        return;
+    if (m_inputs.size() <= size_t(input))
+        m_inputs.resize(size_t(input) + 1);
+    Declared& declared = m_inputs[size_t(input)];
+    if (kind == "Video:") {
+        declared.cover = declared.cover || cover;
+        declared.picture = declared.picture || !cover;
+    } else if (kind == "Audio:") {
+        declared.sound = true;
+    }
+}
+
+bool ToldStreams::showKept(const JobPlan& plan) const
+{
+    const bool wholeSpan = plan.spanStart <= 0.0 && plan.spanLength < 0.0;
+    if (!wholeSpan || !m_counted || m_inputs.size() != plan.inputs.size())
+        return false;
+    bool picture = false, sound = false;
+    for (size_t i = 0; i < plan.inputs.size(); ++i) {
+        const Declared& declared = m_inputs[i];
+        if (plan.inputs[i].path == plan.pictureSource) {
+            if (declared.cover)
+                return false;
+            picture = picture || declared.picture;
+        }
+        if (plan.inputs[i].path == plan.soundSource)
+            sound = sound || declared.sound;
+    }
+    if (picture && (m_outputCover || !keepsMovingPictures(m_muxer)))
+        return false;
+    return (picture || sound) && (!picture || m_picturePackets > 0) && (!sound || m_soundPackets > 0);
+}
+
+}  // namespace encwork

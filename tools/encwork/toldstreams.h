@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace encwork {
+
+struct JobPlan;
+
+// What ffmpeg itself tells of a job's streams: the kinds each input declares (its listing of
+// the inputs) and how many packets of each kind it muxed into the file (its closing count).
+// For a job over whole sources that shows the file kept every kind of stream, without
+// loading libav or reading any file again: on a short clip the loading alone costs more than
+// all else the job does beside ffmpeg.
+class ToldStreams
+{
+public:
+    // One line of ffmpeg's, without its context; level as ffmpeg tagged it. The listings come
+    // at info level and the counts at verbose level, so a file's metadata, also printed at
+    // info level, cannot pass for a count.
+    void read(const std::string& level, const std::string& body);
+
+    // True when the words show that the file holds every kind of stream the job keeps of
+    // what its sources declare: from the picture source a picture that is no cover, from the
+    // sound source sound. False where they cannot tell, and the file must be checked: a trim
+    // (a source may hold nothing within it), a cover among the pictures, a container that
+    // keeps a picture only as a cover, a declared kind ffmpeg muxed nothing of (a source may
+    // declare a stream without packets), or no count at all.
+    bool showKept(const JobPlan& plan) const;
+
+private:
+    struct Declared
+    {
+        bool picture = false;
+        bool cover = false;
+        bool sound = false;
+    };
+    enum class Listing { None, Input, Output };
+
+    void readStream(const std::string& body);
+
+    Listing m_listing = Listing::None;
+    std::vector<Declared> m_inputs;  // by ffmpeg's input number
+    std::string m_muxer;
+    bool m_outputCover = false;
+    bool m_counted = false;
+    long long m_picturePackets = 0;
+    long long m_soundPackets = 0;
+};
+
+}  // namespace encwork
