@@ -263,6 +263,9 @@ TEST(ToldStreams, FfmpegsOwnWordsPassOnlyAWholeJobThatMuxedEveryDeclaredKind)
         {"a picture a sound container keeps as a cover", av,
          {"-map", "0:v", "-map", "0:a", "-c:v", "mjpeg", "-c:a", "libmp3lame", "-f", "mp3"}, true, -1.0, false},
         {"a declared track without packets", silent, toAvi, true, -1.0, false},
+        // FLAC's encoder ends with an empty packet of its own.
+        {"a declared track without packets, its sound alone", silent, {"-vn", "-c:a", "flac", "-f", "flac"}, false,
+         -1.0, false},
         {"a tag that reads as a count", tagged, toAvi, true, -1.0, false},
         {"a song's cover", song, toAvi, true, -1.0, false},
     };

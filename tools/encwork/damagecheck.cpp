@@ -54,7 +54,7 @@ DamageVerdict judgeDamage(const std::vector<StreamDamage>& counts)
 
 DamageVerdict judgeDamage(std::vector<StreamDamage> counts, const JobPlan& plan, const SpanRecount& recount)
 {
-    const bool wholeSpan = plan.spanStart <= 0.0 && plan.spanLength < 0.0;
+    const bool wholeSpan = plan.wholeSpan();
     for (StreamDamage& count : counts) {
         const bool readWithSpan = count.input >= 0 && size_t(count.input) < plan.inputs.size()
             && plan.inputs[size_t(count.input)].withSpan;

@@ -32,6 +32,9 @@ struct JobPlan
     double spanStart = 0.0;
     double spanLength = -1.0;
     std::vector<JobInput> inputs;  // what ffmpeg's input numbers stand for
+
+    // The job converts its sources whole, without a trim.
+    bool wholeSpan() const { return spanStart <= 0.0 && spanLength < 0.0; }
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from

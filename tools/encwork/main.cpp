@@ -618,7 +618,7 @@ int runJob(const encwork::Args& classic)
     // blocked, so that it never takes them.
     encwork::StreamCheck streams(listing);
     streams.setSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
-    bool reading = plan.spanStart <= 0.0 && plan.spanLength < 0.0;
+    bool reading = plan.wholeSpan();
     const auto readSources = [&] {
         if (std::exchange(reading, true))
             return;

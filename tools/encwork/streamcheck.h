@@ -39,9 +39,9 @@ bool pictureStartsAfter(const std::string& media, double seconds);
 //
 // libav is loaded at run time, once (the cover question may have loaded it already). Where
 // it cannot be loaded the check lists the packets with ffprobe through lister instead. The
-// sources are read on a thread beside the running job, so only the look at the written file
-// adds to the job's time. Sources that
-// are no regular files (a pipe) are not read: the job reads them once.
+// sources of a trim are read on a thread beside the running job, so only the look at the
+// written file adds to the job's time. Sources that are no regular files (a pipe) are not
+// read: the job reads them once.
 class StreamCheck
 {
 public:

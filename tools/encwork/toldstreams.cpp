@@ -17,17 +17,17 @@ bool startsWith(const std::string& text, const char* head)
 // An input number within reason: a line cannot make the list grow without end.
 constexpr int kMostInputs = 64;
 
-// The number of packets before words in "...; 75 packets muxed (725206 bytes); "; -1 when
-// the words are not there.
-long long countBefore(const std::string& body, const char* words)
+// The bytes of "...; 75 packets muxed (725206 bytes); "; -1 when the words are not there.
+// Bytes, not packets: an encoder may end with an empty packet (FLAC's closing header), which
+// is no sound in the file.
+long long bytesMuxed(const std::string& body)
 {
-    const auto at = body.find(words);
+    constexpr char kWords[] = " packets muxed (";
+    const auto at = body.find(kWords);
     if (at == std::string::npos)
         return -1;
-    auto from = at;
-    while (from > 0 && body[from - 1] >= '0' && body[from - 1] <= '9')
-        --from;
-    return from == at ? -1 : std::atoll(body.c_str() + from);
+    const char* digits = body.c_str() + at + sizeof kWords - 1;
+    return *digits >= '0' && *digits <= '9' ? std::atoll(digits) : -1;
 }
 
 }  // namespace
@@ -38,14 +38,14 @@ void ToldStreams::read(const std::string& level, const std::string& body)
         // "Output stream #0:0 (video): 75 frames encoded; 75 packets muxed (725206 bytes); "
         if (!startsWith(body, "Output stream #"))
             return;
-        const long long packets = countBefore(body, " packets muxed");
-        if (packets < 0)
+        const long long bytes = bytesMuxed(body);
+        if (bytes < 0)
             return;
         m_counted = true;
         if (body.find(" (video): ") != std::string::npos)
-            m_picturePackets += packets;
+            m_pictureBytes += bytes;
         else if (body.find(" (audio): ") != std::string::npos)
-            m_soundPackets += packets;
+            m_soundBytes += bytes;
         return;
     }
     if (level != "info")
@@ -97,8 +97,7 @@ void ToldStreams::readStream(const std::string& body)
 
 bool ToldStreams::showKept(const JobPlan& plan) const
 {
-    const bool wholeSpan = plan.spanStart <= 0.0 && plan.spanLength < 0.0;
-    if (!wholeSpan || !m_counted || m_inputs.size() != plan.inputs.size())
+    if (!plan.wholeSpan() || !m_counted || m_inputs.size() != plan.inputs.size())
         return false;
     bool picture = false, sound = false;
     for (size_t i = 0; i < plan.inputs.size(); ++i) {
@@ -113,7 +112,7 @@ bool ToldStreams::showKept(const JobPlan& plan) const
     }
     if (picture && (m_outputCover || !keepsMovingPictures(m_muxer)))
         return false;
-    return (picture || sound) && (!picture || m_picturePackets > 0) && (!sound || m_soundPackets > 0);
+    return (picture || sound) && (!picture || m_pictureBytes > 0) && (!sound || m_soundBytes > 0);
 }
 
 }  // namespace encwork

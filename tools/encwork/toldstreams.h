@@ -8,7 +8,7 @@ namespace encwork {
 struct JobPlan;
 
 // What ffmpeg itself tells of a job's streams: the kinds each input declares (its listing of
-// the inputs) and how many packets of each kind it muxed into the file (its closing count).
+// the inputs) and how much of each kind it muxed into the file (its closing count).
 // For a job over whole sources that shows the file kept every kind of stream, without
 // loading libav or reading any file again: on a short clip the loading alone costs more than
 // all else the job does beside ffmpeg.
@@ -44,8 +44,8 @@ private:
     std::string m_muxer;
     bool m_outputCover = false;
     bool m_counted = false;
-    long long m_picturePackets = 0;
-    long long m_soundPackets = 0;
+    long long m_pictureBytes = 0;  // muxed
+    long long m_soundBytes = 0;
 };
 
 }  // namespace encwork
