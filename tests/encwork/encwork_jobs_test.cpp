@@ -775,21 +775,26 @@ TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
 }
 
 // A transport stream whose picture starts long after its sound, trimmed across the picture's
-// start: the job reads it from its start, and the picture, which ffmpeg does not meet within
-// the seconds it looks at by default, is kept with the sound, however late it starts.
-TEST_F(EncworkJobs, ATrimAcrossAPictureThatStartsLateInATransportStreamKeepsBoth)
+// start or converted whole: the job reads it from its start, and the picture, which ffmpeg
+// does not meet within the seconds it looks at by default, is kept with the sound, however
+// late it starts.
+TEST_F(EncworkJobs, APictureThatStartsLateInATransportStreamIsKeptWithTheSound)
 {
     for (int late : {10, 25}) {
-        SCOPED_TRACE(late);
-        const QString source = clip(QString("late%1s.ts").arg(late));
-        QTemporaryDir folder;
-        const QString out = folder.filePath("trimmed.avi");
-        const EncworkRun run = runEncwork({"-ss", QString::number(late - 1), "-t", "2", "-i", source, "-y", "-vcodec",
-                                           "mpeg4", "-acodec", "libmp3lame", out});
-        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
-        EXPECT_EQ(failedWords(run), "");
-        EXPECT_NEAR(pictureSeconds(out), 1.0, 0.2);
-        EXPECT_NEAR(soundSeconds(out), 2.0, 0.2);
+        for (const bool trimmed : {true, false}) {
+            SCOPED_TRACE(QString("%1 s late, %2").arg(late).arg(trimmed ? "trimmed" : "whole").toStdString());
+            const QString source = clip(QString("late%1s.ts").arg(late));
+            QTemporaryDir folder;
+            const QString out = folder.filePath("converted.avi");
+            const QStringList trim = {"-ss", QString::number(late - 1), "-t", "2"};
+            const EncworkRun run = runEncwork((trimmed ? trim : QStringList()) + QStringList{"-i", source, "-y",
+                                              "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_EQ(failedWords(run), "");
+            // The picture lasts 3 s, the sound 4 s longer than it is late.
+            EXPECT_NEAR(pictureSeconds(out), trimmed ? 1.0 : 3.0, 0.2);
+            EXPECT_NEAR(soundSeconds(out), trimmed ? 2.0 : late + 4.0, 0.2);
+        }
     }
 }
 

@@ -339,12 +339,12 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     const auto first = message.find_first_not_of(' ');
     const std::string body = first == std::string::npos ? std::string() : message.substr(first);
 
+    m_told.read(level, body);
     if (quietLevels().count(level)) {
         // The closing counts come at verbose level, a file's metadata at info level.
         StreamDamage count;
         if (level == "verbose" && readPacketCount(body, count))
             m_decoded.push_back(count);
-        m_told.read(level, body);
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);

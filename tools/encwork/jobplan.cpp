@@ -664,7 +664,7 @@ void addSoundCoding(const Job& job, Args& a)
 }  // namespace
 
 JobPlan planJob(const Args& classicArgs, const std::string& programDir, const SeekPoint& seekPoint,
-                const CoverLength& coverLength, const PictureStart& pictureStart)
+                const CoverLength& coverLength, const PictureStart& pictureStart, double pictureFrom)
 {
     JobPlan plan;
     Job job;
@@ -678,6 +678,8 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     planCover(job, plan.pictureSource, coverLength);
     // Also a job that leaves the picture out: the seek in its source follows the picture.
     planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint, pictureStart);
+    if (pictureFrom >= 0.0 && job.wantVideo && job.inputSeek <= 0.0)
+        job.lookSeconds = std::max(job.lookSeconds, pictureFrom + kLookPastPicture);
 
     Args& a = plan.ffmpegArgs;
     // Verbose for ffmpeg's closing count of the frames each input stream decoded.

@@ -58,8 +58,12 @@ using PictureStart = std::function<double(const std::string& media, double secon
 // Without seekPoint a trimmed job seeks straight to its start.
 // Without coverLength a cover goes in as a picture of its own frame's length.
 // Without pictureStart ffmpeg looks for a late picture only as far as it does by default.
+// pictureFrom, where not negative, is where the picture starts in seconds from the file's
+// start, once ffmpeg's first look at a source read from its start missed it: it is told to
+// look past it.
 JobPlan planJob(const Args& classic, const std::string& programDir, const SeekPoint& seekPoint = {},
-                const CoverLength& coverLength = {}, const PictureStart& pictureStart = {});
+                const CoverLength& coverLength = {}, const PictureStart& pictureStart = {},
+                double pictureFrom = -1.0);
 
 // The plan's ffmpeg arguments writing to path instead of the output: a file the job
 // made for itself, so ffmpeg may overwrite it.

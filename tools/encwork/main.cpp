@@ -402,8 +402,8 @@ void readUntilEnd(int fd, int ended, encwork::OutputTranslator& translator, EndD
         if (fds[0].revents) {
             const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n > 0) {
-                heard();
                 translator.feed(buffer, size_t(n));
+                heard();
             } else if (n == 0 || errno != EINTR) {
                 open = false;
             }
@@ -563,6 +563,54 @@ bool doneUnlessStopped(const sigset_t& forwarded, std::function<void()> work)
     return done;
 }
 
+// How one run of ffmpeg ended: its exit status, -1 when killed; or why it could not start.
+struct FfmpegRun
+{
+    int status = -1;
+    std::string error;
+};
+
+// Runs ffmpeg with args until it ends, feeding what it says to translator and calling heard
+// after each piece. A quit signal while it is being started waits, and then goes to it; one
+// that came before does not let it start.
+FfmpegRun runFfmpeg(const encwork::Args& args, const sigset_t& forwarded, encwork::OutputTranslator& translator,
+                    const std::function<void()>& heard)
+{
+    FfmpegRun run;
+    std::vector<std::string> argv = {"ffmpeg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    BlockedSignals starting(forwarded);
+    if (g_forwarded)
+        return run;
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        run.error = "cannot create a pipe";
+        return run;
+    }
+    const pid_t pid = spawn(argv, err, nullptr);
+    const int startError = errno;
+    close(err[1]);
+    if (pid < 0) {
+        close(err[0]);
+        run.error = std::string("cannot start ffmpeg: ") + strerror(startError);
+        return run;
+    }
+    g_child = pid;
+    const int ended = processHandle(pid);
+    starting.restore();
+    EndDeadline deadline;
+    readUntilEnd(err[0], ended, translator, deadline, heard);
+    close(err[0]);
+    bool signaled = false;
+    const int status = reap(pid, deadline, &signaled);
+    g_child = 0;
+    if (ended >= 0)
+        close(ended);
+    run.status = signaled ? -1 : status;
+    translator.flush();
+    return run;
+}
+
 int runJob(const encwork::Args& classic)
 {
     // From here a quit signal ends the job rather than encwork: the look at the sources ends
@@ -570,8 +618,7 @@ int runJob(const encwork::Args& classic)
     // being started the signal waits, and then goes to it.
     sigset_t forwarded;
     setForwarding(&forwarded);
-    const encwork::JobPlan plan =
-        encwork::planJob(classic, programDir(), keyFrameSeek, coverLength, latePictureStart);
+    encwork::JobPlan plan = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength, latePictureStart);
     BlockedSignals waiting(forwarded);
     if (g_forwarded)
         endStopped(g_forwarded);
@@ -592,25 +639,6 @@ int runJob(const encwork::Args& classic)
     std::string why;
     if (!output.open(plan.output, plan.replaces, plan.reads, why))
         return failJob(why, encwork::failurereason::forWriteError(output.error()));
-    const encwork::Args ffmpegArgs = encwork::writingTo(plan, output.writePath());
-    std::vector<std::string> argv = {"ffmpeg"};
-    argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
-
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        output.discard();
-        return failJob("cannot create a pipe", "the encoder could not be started");
-    }
-    const pid_t pid = spawn(argv, err, nullptr);
-    const int startError = errno;
-    close(err[1]);
-    if (pid < 0) {
-        close(err[0]);
-        output.discard();
-        return failJob(std::string("cannot start ffmpeg: ") + strerror(startError), "the encoder could not be started");
-    }
-    g_child = pid;
-    const int ended = processHandle(pid);
     // A trim's sources are read once ffmpeg speaks, which it does only once its libraries
     // are loaded: libav loaded beside them at the same moment slows ffmpeg's start by more
     // than a short job costs us in all. A job over whole sources mostly needs no reading:
@@ -626,22 +654,42 @@ int runJob(const encwork::Args& classic)
         streams.readSources();
     };
     waiting.restore();
-
-    encwork::OutputTranslator translator(report);
     std::vector<std::string> named = plan.reads;
     named.push_back(output.writePath());
-    translator.setPaths(named);
-    EndDeadline deadline;
-    readUntilEnd(err[0], ended, translator, deadline, readSources);
+    // A source read from its start whose picture ffmpeg's first look missed (a picture that
+    // starts late) would lose its picture: ffmpeg is stopped as soon as it says so, and runs
+    // once more, told to look past where the picture starts.
+    const bool mayLookFurther = plan.wholeSpan() && !plan.inputs.empty() && !plan.pictureSource.empty()
+        && plan.inputs.front().path == plan.pictureSource && encwork::isRegularFile(plan.pictureSource);
+    std::unique_ptr<encwork::OutputTranslator> words;
+    FfmpegRun run;
+    for (bool lookFurther = mayLookFurther;;) {
+        words = std::make_unique<encwork::OutputTranslator>(report);
+        words->setPaths(named);
+        bool missed = false;
+        run = runFfmpeg(encwork::writingTo(plan, output.writePath()), forwarded, *words, [&] {
+            readSources();
+            if (lookFurther && !missed && words->told().pictureUnmet(0)) {
+                missed = true;
+                kill(g_child, SIGKILL);
+            }
+        });
+        missed = missed || (lookFurther && words->told().pictureUnmet(0));
+        if (!missed || g_forwarded || !run.error.empty())
+            break;
+        lookFurther = false;
+        encwork::JobPlan further = encwork::planJob(classic, programDir(), keyFrameSeek, coverLength,
+                                                    latePictureStart, latePictureStart(plan.pictureSource, 0.0));
+        if (further.error.empty())
+            plan = std::move(further);
+    }
     readSources();
-    close(err[0]);
-    bool signaled = false;
-    const int status = reap(pid, deadline, &signaled);
-    g_child = 0;
-    if (ended >= 0)
-        close(ended);
-    const int ffmpegStatus = signaled ? -1 : status;
-    translator.flush();
+    if (!run.error.empty()) {
+        output.discard();
+        return failJob(run.error, "the encoder could not be started");
+    }
+    const int ffmpegStatus = run.status;
+    encwork::OutputTranslator& translator = *words;
     bool succeeded = ffmpegStatus == 0 && !translator.writeFailed() && !g_forwarded;
     std::string moveFailure;
     encwork::DamageVerdict damage;

@@ -15,7 +15,7 @@ bool startsWith(const std::string& text, const char* head)
 }
 
 // An input number within reason: a line cannot make the list grow without end.
-constexpr int kMostInputs = 64;
+constexpr size_t kMostInputs = 64;
 
 // The bytes of "...; 75 packets muxed (725206 bytes); "; -1 when the words are not there.
 // Bytes, not packets: an encoder may end with an empty packet (FLAC's closing header), which
@@ -48,11 +48,19 @@ void ToldStreams::read(const std::string& level, const std::string& body)
             m_soundBytes += bytes;
         return;
     }
+    if (level == "warning") {
+        // "Could not find codec parameters for stream 0 (Video: h264, ..., none): unspecified size"
+        if (startsWith(body, "Could not find codec parameters for stream ")
+            && body.find(" (Video: ") != std::string::npos && m_listed < kMostInputs)
+            input(m_listed).pictureUnmet = true;
+        return;
+    }
     if (level != "info")
         return;
     int number = 0;
     if (std::sscanf(body.c_str(), "Input #%d, ", &number) == 1) {
         m_listing = Listing::Input;
+        ++m_listed;
     } else if (startsWith(body, "Output #")) {
         // "Output #0, avi, to 'file:...':"
         m_listing = Listing::Output;
@@ -82,17 +90,27 @@ void ToldStreams::readStream(const std::string& body)
         m_outputCover = m_outputCover || (kind == "Video:" && cover);
         return;
     }
-    if (input < 0 || input >= kMostInputs)
+    if (input < 0 || size_t(input) >= kMostInputs)
         return;
-    if (m_inputs.size() <= size_t(input))
-        m_inputs.resize(size_t(input) + 1);
-    Declared& declared = m_inputs[size_t(input)];
+    Declared& declared = this->input(size_t(input));
     if (kind == "Video:") {
         declared.cover = declared.cover || cover;
         declared.picture = declared.picture || !cover;
     } else if (kind == "Audio:") {
         declared.sound = true;
     }
+}
+
+ToldStreams::Declared& ToldStreams::input(size_t number)
+{
+    if (m_inputs.size() <= number)
+        m_inputs.resize(number + 1);
+    return m_inputs[number];
+}
+
+bool ToldStreams::pictureUnmet(size_t input) const
+{
+    return input < m_inputs.size() && m_inputs[input].pictureUnmet;
 }
 
 bool ToldStreams::showKept(const JobPlan& plan) const

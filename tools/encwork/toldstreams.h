@@ -28,18 +28,25 @@ public:
     // declare a stream without packets), or no count at all.
     bool showKept(const JobPlan& plan) const;
 
+    // Whether ffmpeg's first look at an input found a picture stream whose pictures it did not
+    // meet (it learns no size): a picture that starts late, which ffmpeg then leaves out.
+    bool pictureUnmet(size_t input) const;
+
 private:
     struct Declared
     {
         bool picture = false;
         bool cover = false;
         bool sound = false;
+        bool pictureUnmet = false;
     };
     enum class Listing { None, Input, Output };
 
     void readStream(const std::string& body);
+    Declared& input(size_t number);
 
     Listing m_listing = Listing::None;
+    size_t m_listed = 0;  // inputs listed so far; ffmpeg looks at each before it lists it
     std::vector<Declared> m_inputs;  // by ffmpeg's input number
     std::string m_muxer;
     bool m_outputCover = false;
