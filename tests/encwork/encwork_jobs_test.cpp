@@ -765,13 +765,17 @@ TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
                         {"hole1.mka", {"-t", "7"}, "mp3"}});
 }
 
-// Two camera clips of 12 s joined end to end: the times start again at the join.
+// Two camera clips of 12 s joined end to end: the times start again at the join. A seek to
+// 11 s by time lands in the second clip, at its own eleventh second, one second before the
+// file's end.
 TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
 {
     expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}, "avi"},
                         {"joined.MTS", {"-ss", "2", "-t", "15"}, "mp3"},
                         {"joined.m2ts", {"-ss", "2", "-t", "15"}, "avi"},
-                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"}});
+                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"},
+                        {"joined.MTS", {"-ss", "11", "-t", "5"}, "avi"},
+                        {"joined.m2ts", {"-ss", "11", "-t", "5"}, "mp3"}});
 }
 
 // A transport stream whose picture starts long after its sound, trimmed across the picture's

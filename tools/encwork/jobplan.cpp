@@ -2,6 +2,7 @@
 
 #include "avsscript.h"
 #include "classiclist.h"
+#include "containerlook.h"
 #include "failurereason.h"
 #include "mediacheck.h"
 #include "profiles/audiocodectable.h"
@@ -361,6 +362,13 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, co
     job.inputSeek = job.window.start;
     if (job.window.start <= 0.0 || job.still || !seekPoint)
         return;
+    // Times that start again within the file (camera clips joined end to end) make a seek by
+    // time land in whichever clip holds that time. The file is read from its start instead,
+    // and ffmpeg joins its times up as it reads.
+    if (timesStartAgain(media)) {
+        job.inputSeek = 0.0;
+        return;
+    }
     // A job without the picture needs no key frame, only where the picture starts.
     if (!job.wantVideo) {
         if (pictureStartsAfter(media, job.window.start))
