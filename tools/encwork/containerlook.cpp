@@ -463,14 +463,20 @@ bool programStreamShowsPicture(const std::vector<unsigned char>& head)
     return false;
 }
 
+// Whether transport stream packets of a layout follow one another in data from 'from' on.
+bool syncedFrom(const std::vector<unsigned char>& data, size_t from, const PacketLayout& layout)
+{
+    bool synced = data.size() >= from + kSyncedPackets * layout.size;
+    for (int i = 0; synced && i < kSyncedPackets; ++i)
+        synced = data[from + size_t(i) * layout.size] == kSyncByte;
+    return synced;
+}
+
 // The packet layout of a transport stream that starts with head; null for another file.
 const PacketLayout* transportLayout(const std::vector<unsigned char>& head)
 {
     for (const PacketLayout& layout : kPacketLayouts) {
-        bool synced = head.size() >= layout.syncAt + kSyncedPackets * layout.size;
-        for (int i = 0; synced && i < kSyncedPackets; ++i)
-            synced = head[layout.syncAt + size_t(i) * layout.size] == kSyncByte;
-        if (synced)
+        if (syncedFrom(head, layout.syncAt, layout))
             return &layout;
     }
     return nullptr;
@@ -536,10 +542,7 @@ double firstTransportTime(const std::vector<unsigned char>& data, const PacketLa
 {
     constexpr size_t kPacket = 188;
     for (size_t sync = 0; sync < layout.size; ++sync) {
-        bool synced = data.size() >= sync + kSyncedPackets * layout.size;
-        for (int i = 0; synced && i < kSyncedPackets; ++i)
-            synced = data[sync + size_t(i) * layout.size] == kSyncByte;
-        if (!synced)
+        if (!syncedFrom(data, sync, layout))
             continue;
         for (size_t at = sync; at + kPacket <= data.size() && data[at] == kSyncByte; at += layout.size) {
             const unsigned char* packet = data.data() + at;
