@@ -472,6 +472,12 @@ bool syncedFrom(const std::vector<unsigned char>& data, size_t from, const Packe
     return synced;
 }
 
+// Whether head is the start of a program stream: a pack.
+bool startsWithPack(const std::vector<unsigned char>& head)
+{
+    return head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == kPackStart;
+}
+
 // The packet layout of a transport stream that starts with head; null for another file.
 const PacketLayout* transportLayout(const std::vector<unsigned char>& head)
 {
@@ -491,7 +497,7 @@ bool headShowsPicture(const std::vector<unsigned char>& head)
         return aviShowsPicture(head);
     if (head.size() >= 4 && be32(head.data()) == kEbmlHeader)
         return matroskaShowsPicture(head);
-    if (head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == kPackStart)
+    if (startsWithPack(head))
         return programStreamShowsPicture(head);
     const PacketLayout* layout = transportLayout(head);
     return layout && transportStreamShowsPicture(head, *layout);
@@ -600,7 +606,7 @@ bool timesStartAgain(const std::string& path)
         return false;
     const std::vector<unsigned char> head = readAt(fd, 0, kTimeWindow);
     const PacketLayout* layout = transportLayout(head);
-    const bool program = head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == kPackStart;
+    const bool program = startsWithPack(head);
     bool again = false;
     double last = -1.0;
     for (int place = 0; (layout || program) && place < kTimePlaces && !again; ++place) {

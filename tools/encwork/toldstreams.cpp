@@ -78,8 +78,8 @@ void ToldStreams::read(const std::string& level, const std::string& body)
 // "Stream #0:1[0x2](und): Audio: aac (LC) ..., 69 kb/s (default)"
 void ToldStreams::readStream(const std::string& body)
 {
-    int input = 0, stream = 0;
-    if (m_listing == Listing::None || std::sscanf(body.c_str(), "Stream #%d:%d", &input, &stream) != 2)
+    int file = 0, index = 0;
+    if (m_listing == Listing::None || std::sscanf(body.c_str(), "Stream #%d:%d", &file, &index) != 2)
         return;
     const auto named = body.find(": ");
     if (named == std::string::npos)
@@ -90,9 +90,9 @@ void ToldStreams::readStream(const std::string& body)
         m_outputCover = m_outputCover || (kind == "Video:" && cover);
         return;
     }
-    if (input < 0 || size_t(input) >= kMostInputs)
+    if (file < 0 || size_t(file) >= kMostInputs)
         return;
-    Declared& declared = this->input(size_t(input));
+    Declared& declared = input(size_t(file));
     if (kind == "Video:") {
         declared.cover = declared.cover || cover;
         declared.picture = declared.picture || !cover;
