@@ -115,13 +115,6 @@ bool isScriptPath(const std::string& path)
     return extensionOf(path) == "avs";
 }
 
-// How far past a late picture's start ffmpeg looks for its streams: as far as it looks from
-// an input's start by default.
-constexpr double kLookPastPicture = 5.0;
-// The most ffmpeg reads while it looks that far: the sound before a picture that starts
-// minutes late, with room to spare. The time is what ends the look.
-constexpr long long kLookBytes = 1LL << 30;
-
 // Frames per second of a cover shown as a still picture when the list names no rate.
 constexpr char kStillRate[] = "25";
 
@@ -230,9 +223,9 @@ struct Job
     bool still = false;  // the picture is a song's cover
     double stillSeconds = 0.0;
     double inputSeek = 0.0;  // where the windowed inputs start decoding
-    // How far into the picture's input, read from its start, ffmpeg looks for its streams; 0
-    // for as far as it does by default.
-    double lookSeconds = 0.0;
+    // Where the picture of its input, read from its start, starts: ffmpeg looks for its
+    // streams until past it. Negative: as far as it looks by default.
+    double pictureStart = -1.0;
 };
 
 // ffmpeg's input numbers of what the maps and the graph name.
@@ -381,20 +374,19 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, co
         const double picture = pictureStart ? pictureStart(media, job.window.start) : -1.0;
         const bool withinSpan = job.window.length < 0.0 || picture < job.window.start + job.window.length;
         if (picture >= 0.0 && withinSpan)
-            job.lookSeconds = picture + kLookPastPicture;
+            job.pictureStart = picture;
     } else if (found >= 0.0)
         job.inputSeek = std::min(found, job.window.start);
 }
 
-// Returns the input's number. lookSeconds as in Job.
-int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek, double lookSeconds = 0.0)
+// Returns the input's number. pictureStart as in Job.
+int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek, double pictureStart = -1.0)
 {
     if (withSpan && seek > 0.0)
         plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-ss", fixed(seek)});
-    if (lookSeconds > 0.0) {
-        const auto micros = static_cast<long long>(std::ceil(lookSeconds * 1e6));
-        plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-analyzeduration", std::to_string(micros), "-probesize",
-                                                       std::to_string(kLookBytes)});
+    if (pictureStart >= 0.0) {
+        const Args look = lookPastPictureArgs(pictureStart);
+        plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), look.begin(), look.end());
     }
     plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-i", fileArg(path)});
     plan.inputs.push_back({path, withSpan});
@@ -405,7 +397,7 @@ InputNumbers addInputs(const Job& job, JobPlan& plan)
 {
     InputNumbers numbers;
     const ScriptPlan& script = job.script;
-    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek, job.lookSeconds);
+    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek, job.pictureStart);
     if (job.isScript && script.audioSource != script.videoSource)
         numbers.sound = addInput(plan, script.audioSource, true, job.inputSeek);
     if (job.isScript && job.wantVideo && !script.logo.empty())
@@ -687,7 +679,7 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     // Also a job that leaves the picture out: the seek in its source follows the picture.
     planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint, pictureStart);
     if (pictureFrom >= 0.0 && job.wantVideo && job.inputSeek <= 0.0)
-        job.lookSeconds = std::max(job.lookSeconds, pictureFrom + kLookPastPicture);
+        job.pictureStart = std::max(job.pictureStart, pictureFrom);
 
     Args& a = plan.ffmpegArgs;
     // Verbose for ffmpeg's closing count of the frames each input stream decoded.

@@ -302,7 +302,9 @@ int waitStatus(pid_t pid, bool* signaled = nullptr)
 
 // Runs a program to its end and keeps what it printed; its exit status, -1 when it could
 // not run. A stop ends it at once (-1): what a job reads with it, a stopped job needs no more.
-int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::string& stderrText)
+// So does the time until, for a look that may be given up.
+int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::string& stderrText,
+            std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max())
 {
     if (g_forwarded)
         return -1;
@@ -325,8 +327,10 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buffer[65536];
+    bool late = false;
     while (open > 0) {
-        if (g_forwarded) {
+        late = std::chrono::steady_clock::now() >= until;
+        if (g_forwarded || late) {
             kill(pid, SIGKILL);
             break;
         }
@@ -353,7 +357,7 @@ int capture(const std::vector<std::string>& argv, std::string& stdoutText, std::
             close(fd.fd);
     }
     const int status = waitStatus(pid);
-    return g_forwarded ? -1 : status;
+    return g_forwarded || late ? -1 : status;
 }
 
 // A descriptor that turns readable when the process ends (closed on exec), so that a poll
@@ -453,6 +457,13 @@ int probe(const std::string& file)
     const int status = capture(argv, stdoutText, stderrText);
     if (status < 0 && stdoutText.empty() && stderrText.empty())
         return fail("cannot start ffprobe");
+    if (status == 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(encwork::kLatePictureLookMs);
+        stdoutText = encwork::listingPastLatePicture(file, argv, stdoutText, [until](const encwork::Args& look) {
+            std::string out, err;
+            return capture(look, out, err, until) == 0 ? out : std::string();
+        });
+    }
     const std::string banner = status == 0 ? encwork::probeBanner(stdoutText) : std::string();
     if (banner.empty()) {
         // What ffprobe said about the file, so the converter rejects it.

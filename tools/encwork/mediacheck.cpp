@@ -24,6 +24,12 @@ const char* const kSearchedByTimeStamps[] = {"mpegts", "mpeg"};
 // Time stamps are printed to the microsecond.
 constexpr double kStampSlack = 0.001;
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+// How far past a late picture's start the streams are looked for: as far as ffmpeg looks from
+// an input's start by default.
+constexpr double kLookPastPicture = 5.0;
+// The most read while looking that far: the sound before a picture that starts minutes late,
+// with room to spare. The time is what ends the look.
+constexpr long long kLookBytes = 1LL << 30;
 
 double number(const ProbeSection& section, const std::string& key, double fallback)
 {
@@ -99,6 +105,37 @@ double pictureStartIn(const std::string& listing)
             return std::max(0.0, dts - start);
     }
     return -1.0;
+}
+
+Args lookPastPictureArgs(double pictureStart)
+{
+    const auto micros = static_cast<long long>(std::ceil((std::max(0.0, pictureStart) + kLookPastPicture) * 1e6));
+    return {"-analyzeduration", std::to_string(micros), "-probesize", std::to_string(kLookBytes)};
+}
+
+bool pictureSizeUnknown(const std::string& listing)
+{
+    for (const ProbeSection& stream : readProbeText(listing).streams) {
+        if (isPictureStream(stream)
+            && (number(stream, "width", 0.0) <= 0.0 || number(stream, "height", 0.0) <= 0.0))
+            return true;
+    }
+    return false;
+}
+
+std::string listingPastLatePicture(const std::string& media, const Args& probeArgs, const std::string& first,
+                                   const Lister& lister)
+{
+    if (probeArgs.empty() || !pictureSizeUnknown(first) || !isRegularFile(media))
+        return first;
+    const double start = pictureStartIn(lister(firstPictureArgs(media, 0.0)));
+    if (start < 0.0)
+        return first;
+    Args again = probeArgs;
+    const Args look = lookPastPictureArgs(start);
+    again.insert(again.end() - 1, look.begin(), look.end());
+    const std::string further = lister(again);
+    return further.empty() ? first : further;
 }
 
 bool isRegularFile(const std::string& path)

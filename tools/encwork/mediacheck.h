@@ -43,6 +43,24 @@ Args firstPictureArgs(const std::string& media, double seconds);
 // when the listing holds no packet of it.
 double pictureStartIn(const std::string& listing);
 
+// Input options that make ffmpeg or ffprobe look for the streams of an input until past a
+// picture that starts at seconds from the file's start. By default they look only within the
+// first seconds: a later picture is left out, or its size stays unknown.
+Args lookPastPictureArgs(double pictureStart);
+
+// Whether ffprobe's listing of a file's streams holds a picture whose size it did not learn.
+bool pictureSizeUnknown(const std::string& listing);
+
+// The probe's listing of media (first, made by probeArgs, whose last argument names the file),
+// made again past where the picture starts when the first did not learn its size. The first
+// where the picture's start cannot be found. Other files cost nothing more.
+std::string listingPastLatePicture(const std::string& media, const Args& probeArgs, const std::string& first,
+                                   const Lister& lister);
+
+// How long the probe's look past a late picture may take in all: the converter waits for a
+// probe only so long.
+inline constexpr int kLatePictureLookMs = 12000;
+
 // False for a pipe, a device or a missing file: only regular files may be read before or
 // beside the job, which reads each of its inputs once.
 bool isRegularFile(const std::string& path);
