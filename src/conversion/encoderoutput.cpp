@@ -27,9 +27,11 @@ QString upTo(const QString& text, qsizetype at)
     return at < 0 ? text : text.left(at);
 }
 
+// Empty where the two make no ratio (a picture of unknown size reads "0x0").
 QString ratioText(const QString& a, const QString& b)
 {
-    return QString::number(a.toDouble() / b.toDouble(), 'f', 3);
+    const double ratio = a.toDouble() / b.toDouble();
+    return std::isfinite(ratio) && ratio > 0.0 ? QString::number(ratio, 'f', 3) : QString();
 }
 
 struct Duration

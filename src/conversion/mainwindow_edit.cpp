@@ -173,6 +173,8 @@ QString MainWindow::applyEditReply(QTreeWidgetItem& row, const QString& text, bo
     script.trimStart = values.start;
     script.trimLength = values.length;
     const QString scriptPath = params.value(ScriptParam);
+    if (!AvsScript::knowsPictureSize(base.sourceSize))
+        return QStringLiteral("The size of the file's picture is not known, so the edit cannot be applied.");
     if (!AvsScript::writeEditScript(scriptPath, script))
         return QStringLiteral("The edit script \"%1\" could not be written.").arg(scriptPath);
 

@@ -48,6 +48,21 @@ Paths nextPaths(const QString& folder)
     return {pathFor(n, ".avs"), pathFor(n, ".png")};
 }
 
+namespace {
+
+// The display ratio as the probe gave it; the picture's own shape where it gave none that
+// is a ratio at all.
+QString displayRatio(const QString& aspect, int width, int height)
+{
+    bool ok = false;
+    const double ratio = aspect.toDouble(&ok);
+    if ((ok && std::isfinite(ratio) && ratio > 0.0) || width <= 0 || height <= 0)
+        return aspect;
+    return QString::number(double(width) / height, 'f', 3);
+}
+
+}  // namespace
+
 QStringList firstScriptLines(const FirstScriptValues& v)
 {
     const int x = v.sourceSize.indexOf(QLatin1Char('x'));
@@ -89,7 +104,8 @@ QStringList firstScriptLines(const FirstScriptValues& v)
                        "clip.SWScale(colorspace=\"YUY2\").ConvertFPS(OutputFrameRate, zone=80)"
                        ".SWScale(colorspace=\"YV12\") : clip.ConvertFPS(OutputFrameRate)"),
         QStringLiteral("clip = clip.DelayAudio(0)"),
-        QStringLiteral("clip = clip.DisplayRatio(%1)").arg(v.displayAspect),
+        QStringLiteral("clip = clip.DisplayRatio(%1)")
+            .arg(displayRatio(v.displayAspect, wholeNumber(width), wholeNumber(height))),
         QStringLiteral("clip = clip.Crop(0, 0, %1, %2)")
             .arg(wholeNumber(width) / 4 * 4)
             .arg(wholeNumber(height) / 2 * 2),
@@ -109,8 +125,18 @@ bool isQuotablePath(const QString& path)
            !path.contains(QLatin1Char('\n'));
 }
 
+bool knowsPictureSize(const QString& sourceSize)
+{
+    if (sourceSize.isEmpty())
+        return true;
+    const qsizetype x = sourceSize.indexOf(QLatin1Char('x'));
+    return x > 0 && wholeNumber(sourceSize.left(x)) > 0 && wholeNumber(sourceSize.mid(x + 1)) > 0;
+}
+
 bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values)
 {
+    if (!knowsPictureSize(values.sourceSize))
+        return false;
     for (const QString& path :
          {values.pluginPath, values.importPath, values.headerPath, values.inputPath}) {
         if (!isQuotablePath(path))
@@ -254,6 +280,8 @@ QStringList editScriptLines(const EditScriptValues& v)
 bool writeEditScript(const QString& scriptPath, const EditScriptValues& values)
 {
     const FirstScriptValues& base = values.base;
+    if (!knowsPictureSize(base.sourceSize))
+        return false;
     for (const QString& path : {scriptPath, base.pluginPath, base.importPath, base.headerPath,
                                 base.inputPath, values.watermarkPicture}) {
         if (!isQuotablePath(path))

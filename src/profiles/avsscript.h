@@ -38,8 +38,11 @@ QStringList firstScriptLines(const FirstScriptValues& values);
 // Paths go between double quotes unescaped: one holding a quote or a line break
 // would change the script's meaning.
 bool isQuotablePath(const QString& path);
+// False for a picture whose size is not known ("0x0"): a script cannot hold it. A file
+// without a picture (empty) has nothing to size.
+bool knowsPictureSize(const QString& sourceSize);
 // Creates the folder when missing and writes the script; false when a path cannot be
-// quoted or the file cannot be written. Never overwrites an existing file.
+// quoted, the picture's size is not known or the file cannot be written. Never overwrites an existing file.
 bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values);
 
 // What the settings dialog's OK changes in a script's user-parameter block.

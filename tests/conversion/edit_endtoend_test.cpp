@@ -35,6 +35,7 @@ namespace {
 constexpr int kRunTimeoutMs = 180000;
 constexpr int kWindowTimeoutMs = 30000;
 constexpr int kMp4Format = 2;
+constexpr int kDefaultFormat = -1;
 constexpr char kAutoSize[] = "Auto";
 
 class EditEndToEnd : public ::testing::Test
@@ -64,7 +65,8 @@ protected:
                               "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", clip(name)})
                == 0;
     }
-    bool addClip(const QString& name)
+    // Adds the clip in the format given; a negative format keeps the window's own.
+    bool addClip(const QString& name, int format = kMp4Format)
     {
         const QStringList paths = {clip(name)};
         OpenFilesDialog::setChooser([paths](QWidget*, const QString&) { return paths; });
@@ -73,8 +75,10 @@ protected:
         if (ui()->treeWidget->topLevelItemCount() != 1)
             return false;
         ui()->treeWidget->setCurrentItem(row());
-        ui()->ProfileDetails->setCurrentIndex(kMp4Format);
-        window().on_ProfileDetails_activated(kMp4Format);
+        if (format >= 0) {
+            ui()->ProfileDetails->setCurrentIndex(format);
+            window().on_ProfileDetails_activated(format);
+        }
         return JobRow::encoderArgs(*row()).contains("-vcodec");
     }
 
@@ -188,6 +192,22 @@ protected:
         const double perSecond = rate.size() == 2 && rate[1].toDouble() > 0
                                      ? rate[0].toDouble() / rate[1].toDouble() : 0;
         return perSecond > 0 ? stream["nb_read_frames"].toString().toDouble() / perSecond : 0;
+    }
+    // How long a file's first sound stream lasts, by its decoded samples.
+    double soundSeconds(const QString& file)
+    {
+        QString out;
+        testsupport::runCommand("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                            "stream=sample_rate:frame=nb_samples", "-of", "default=nw=1", file},
+                                &out);
+        double samples = 0, rate = 0;
+        for (const QString& line : out.split('\n')) {
+            if (line.startsWith("nb_samples="))
+                samples += line.mid(11).toDouble();
+            else if (line.startsWith("sample_rate="))
+                rate = line.mid(12).toDouble();
+        }
+        return rate > 0 ? samples / rate : 0;
     }
     double duration(const QString& file)
     {
@@ -443,6 +463,35 @@ TEST_F(EditEndToEnd, ATrimPastTheEndOfThePictureKeepsTheSound)
     const QString output = convert();
     EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
     EXPECT_TRUE(QFileInfo::exists(output));
+}
+
+// A transport stream whose picture starts 10 or 25 s after its sound, trimmed in the helper
+// from a second before the picture's start to two after it and converted to the window's
+// own format: the file holds the picture and the sound of the trim. ffprobe's first look
+// stops before such a picture and knows no size for it.
+TEST_F(EditEndToEnd, ATrimAcrossTheStartOfALatePictureKeepsThePicture)
+{
+    for (int late : {10, 25}) {
+        SCOPED_TRACE(std::to_string(late) + " s late");
+        window().clean();
+        const QString name = QString("late%1s.ts").arg(late);
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                  "-i", QString("sine=frequency=440:duration=%1").arg(late + 4), "-itsoffset",
+                  QString::number(late), "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-map",
+                  "1:v", "-map", "0:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mpegts",
+                  clip(name)}), 0);
+        ASSERT_TRUE(addClip(name, kDefaultFormat));
+        EXPECT_EQ(row()->data(OriginalColumn, FileItemRoles::SourceSizeRole).toString(), "320x240");
+        ASSERT_TRUE(edit(ui()->editVideo_Trim, name,
+                         {QString::number(late - 1), "key:Tab", QString::number(late + 2), "key:Return"}));
+        const QString output = convert();
+        EXPECT_TRUE(output.endsWith(".avi")) << output.toStdString();
+        EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+        // The trim's two seconds of picture, counted at the output's rate; the script converts
+        // them at a rate of its own, which leaves fewer frames.
+        EXPECT_GT(pictureSeconds(output), 1.5);
+        EXPECT_NEAR(soundSeconds(output), 3.0, 0.2);
+    }
 }
 
 }  // namespace

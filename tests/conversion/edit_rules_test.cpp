@@ -407,6 +407,12 @@ TEST(EditScript, ValueEdgesAndUnwritableScripts)
     markQuoted.watermarkPicture = "/t/\n.png";
     EXPECT_FALSE(AvsScript::writeEditScript(path, markQuoted));
     EXPECT_FALSE(AvsScript::writeEditScript(dir.filePath("missing/avsifile2.avs"), scriptValues()));
+    // A picture whose size the probe did not learn: no script can hold it.
+    for (const char* size : {"0x0", "720x0", "0x576"}) {
+        AvsScript::EditScriptValues unknown = scriptValues();
+        unknown.base.sourceSize = size;
+        EXPECT_FALSE(AvsScript::writeEditScript(path, unknown)) << size;
+    }
     EXPECT_EQ(readAll(path), before);
 }
 

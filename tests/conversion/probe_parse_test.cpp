@@ -79,6 +79,9 @@ TEST(ProbeBanner, TokenRulesTable)
          "  Duration: N/A, start: 0.000000, bitrate: N/A\n"
          "    Stream #0:0: Video: h264 (High), yuv420p(progressive), 320x240, 25 fps, 25 tbr\n",
          "D|V|-|--:--:--|0|0|N/A Str|320x240|1.333|25|h264 (High)||"},
+        {"a picture of unknown size has no ratio", "  Duration: 00:00:14.00, start: 1.4, bitrate: 104 kb/s\n"
+         "    Stream #0:0: Video: h264, unknown, 0x0, 25 tbr\n",
+         "D|V|-|00:00:14|14|14|104|0x0||25|h264||"},
         {"duration without streams", "  Duration: 00:00:02.00, start: 0.0, bitrate: 10 kb/s\n",
          "D|-|-|00:00:02|2|2|10||||||"},
         {"no duration", "clip.mp4: Invalid data found when processing input\n", "-|-|-||||||||||"},

@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,24 @@ TEST_F(EncworkJobs, ProbeBannerReadsAsTheConverterReadsIt)
             EXPECT_EQ(r.sourceAudioBitrate, c.abitrate);
         else
             EXPECT_GT(r.sourceAudioBitrate.toInt(), 0);
+    }
+}
+
+// A picture that starts 10 or 25 s after the sound lies past ffprobe's first look, which
+// lists it without a size: the probe looks again past its start and gives its real size.
+TEST_F(EncworkJobs, APictureThatStartsLateProbesAtItsSize)
+{
+    for (int late : {10, 25}) {
+        SCOPED_TRACE(std::to_string(late) + " s late");
+        EncworkRun run;
+        const encoderoutput::ProbeResult r = probeThroughPipe(clip(QString("late%1s.ts").arg(late)), &run);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.stderrPieces.size(), 1u);
+        EXPECT_TRUE(r.hasVideo);
+        EXPECT_TRUE(r.hasAudio);
+        EXPECT_EQ(r.sourceSize, "320x240");
+        EXPECT_EQ(r.displayAspect, "1.333");
+        EXPECT_EQ(r.sourceVideoCodec, "h264");
     }
 }
 
@@ -695,18 +714,23 @@ TEST_F(EncworkJobs, ATrimInsideTheSoundBeforeALatePictureKeepsItsSound)
             const char* name;
             QStringList args;
             QString extension;
+            bool withLibav = true;
         } jobs[] = {
             {"pair from 0.5 s", QStringList{"-ss", "0.5", "-t", "1", "-i", source} + avi, "avi"},
             {"pair from 1 s", QStringList{"-ss", "1", "-t", "1", "-i", source} + avi, "avi"},
             {"script from 0.48 s", QStringList{"-i", early} + mp4, "mp4"},
             {"script from 1 s", QStringList{"-i", late} + mp4, "mp4"},
             {"sound alone", QStringList{"-ss", "0.5", "-t", "1", "-i", source} + mp3, "mp3"},
+            {"sound alone, without libav", QStringList{"-ss", "0.5", "-t", "1", "-i", source} + mp3, "mp3", false},
         };
         for (const auto& job : jobs) {
             SCOPED_TRACE(QString("%1, %2").arg(container, job.name).toStdString());
             QTemporaryDir folder;
             const QString out = folder.filePath("trimmed." + job.extension);
+            if (!job.withLibav)
+                qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
             const EncworkRun run = runEncwork(job.args + QStringList{out});
+            qunsetenv("ENCWORK_LIBAVFORMAT");
             EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
             EXPECT_EQ(failedWords(run), "");
             EXPECT_NEAR(soundSeconds(out), 1.0, 0.2);
@@ -800,6 +824,20 @@ TEST_F(EncworkJobs, APictureThatStartsLateInATransportStreamIsKeptWithTheSound)
             EXPECT_NEAR(soundSeconds(out), trimmed ? 2.0 : late + 4.0, 0.2);
         }
     }
+}
+
+// A script that knows no size for its media's picture (a late picture's size, as an older
+// probe missed it) leaves the picture out: the job is no finished file without it, and says so.
+TEST_F(EncworkJobs, AScriptWithoutAPictureSizeIsNoFinishedJobWhereItsMediaHasAPicture)
+{
+    const QString script = clip("late-sizeless.avs");
+    ASSERT_TRUE(writeText(script, scriptText(clip("late10s.ts"), 0, 0, 14.0, {}, {"clip = clip.Trim(189, 252)"})));
+    QTemporaryDir folder;
+    const QString out = folder.filePath("converted.avi");
+    const EncworkRun run = runEncwork({"-i", script, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(failedWords(run), "the converted file holds no picture, though the input has one");
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its

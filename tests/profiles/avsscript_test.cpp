@@ -84,6 +84,10 @@ TEST(FirstScript, ValuesFromSourceChannelsInputAndLength)
     EXPECT_TRUE(upper.at(13).startsWith("clip = FFmpegSource2("));
     EXPECT_EQ(upper.at(23), "clip = clip.Trim(0, 0)");
     EXPECT_EQ(lines([](auto& v) { v.channelText = "Quad"; }).at(8), "OutputChannels = 2");
+    // A ratio the probe could not give is the picture's own shape.
+    for (const char* aspect : {"", "nan", "0.000", "inf"})
+        EXPECT_EQ(lines([&](auto& v) { v.sourceSize = "640x480"; v.displayAspect = aspect; }).at(16),
+                  "clip = clip.DisplayRatio(1.333)") << aspect;
     for (const QStringList& script : {noVideo, dat, upper}) {
         EXPECT_EQ(script.size(), 25);
         EXPECT_EQ(script.indexOf("#User parameters"), 4);
@@ -100,6 +104,11 @@ TEST(FirstScript, PathsThatWouldBreakTheQuotesAreRefused)
         EXPECT_FALSE(AvsScript::writeFirstScript(dir.filePath("s.avs"), v));
         EXPECT_FALSE(QFile::exists(dir.filePath("s.avs")));
     }
+    // Nor is a picture whose size the probe did not learn.
+    AvsScript::FirstScriptValues unknownSize = sample();
+    unknownSize.sourceSize = "0x0";
+    EXPECT_FALSE(AvsScript::writeFirstScript(dir.filePath("s.avs"), unknownSize));
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.avs")));
     AvsScript::FirstScriptValues header = sample();
     header.headerPath = "/opt/\"x\"/HEADER.avs";
     EXPECT_FALSE(AvsScript::writeFirstScript(dir.filePath("s.avs"), header));

@@ -322,7 +322,9 @@ bool readSpan(Job& job, JobPlan& plan)
     job.window.narrow(trim);
     job.wantVideo = !job.list.noVideo && (!job.isScript || job.script.hasVideo);
     const std::string& media = job.isScript ? job.script.videoSource : job.input;
-    plan.pictureSource = job.wantVideo ? media : std::string();
+    // A script that knows no picture size leaves the picture out, but its media's picture is
+    // still asked of the file: a job that lost it must not pass for finished.
+    plan.pictureSource = job.list.noVideo ? std::string() : media;
     plan.soundSource = job.isScript ? job.script.audioSource : job.input;
     plan.spanStart = job.window.start;
     plan.spanLength = job.window.length;
@@ -364,7 +366,7 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, co
     }
     // A job without the picture needs no key frame, only where the picture starts.
     if (!job.wantVideo) {
-        if (pictureStartsAfter(media, job.window.start))
+        if (pictureStartsAfter(media, job.window.start, pictureStart))
             job.inputSeek = 0.0;
         return;
     }

@@ -50,7 +50,8 @@ using SeekPoint = std::function<double(const std::string& media, double seconds)
 using CoverLength = std::function<double(const std::string& media)>;
 
 // Where the picture of media starts, in seconds from the file's start, when it has nothing up
-// to seconds; negative when unknown. Asked only where seekPoint said kPictureStartsLater.
+// to seconds; negative when unknown. Asked where seekPoint said kPictureStartsLater, and by a
+// job that leaves the picture out where libav cannot be loaded.
 using PictureStart = std::function<double(const std::string& media, double seconds)>;
 
 // Translates the classic list the converter builds. programDir resolves a

@@ -220,9 +220,14 @@ ListedKinds probeKinds(const std::string& listing, Span span, bool whole, Stream
 
 }  // namespace
 
-bool pictureStartsAfter(const std::string& media, double seconds)
+bool pictureStartsAfter(const std::string& media, double seconds,
+                        const std::function<double(const std::string& media, double from)>& pictureStart)
 {
-    const Libav* av = isRegularFile(media) ? libav() : nullptr;
+    if (!isRegularFile(media))
+        return false;
+    const Libav* av = libav();
+    if (!av && pictureStart)
+        return pictureStart(media, 0.0) > seconds + kLandingSlack;
     AVFormatContext* context = av ? openMedia(*av, media) : nullptr;
     if (!context)
         return false;

@@ -25,9 +25,11 @@ struct StreamKinds
 std::string missingStreams(StreamKinds wanted, StreamKinds kept);
 
 // Whether the picture of media (a regular file) starts after seconds from its start, where
-// there is sound before it: read with libav from the start until its first picture. False
-// for media without a picture, or that cannot be read.
-bool pictureStartsAfter(const std::string& media, double seconds);
+// there is sound before it: read with libav from the start until its first picture. Where
+// libav cannot be loaded, pictureStart tells where the picture starts from the file's start
+// on (negative when unknown). False for media without a picture, or that cannot be read.
+bool pictureStartsAfter(const std::string& media, double seconds,
+                        const std::function<double(const std::string& media, double from)>& pictureStart = {});
 
 // Checks a finished job's file against the streams of its sources. ffmpeg ends well also
 // when a seek left nothing of a stream to encode, so its status alone cannot tell. Only
