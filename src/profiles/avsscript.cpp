@@ -21,6 +21,8 @@ const char kNameStem[] = "avsifile";
 const char kDirectShowMark[] = ".dat";
 // The channel line must exist for the settings patch; other texts count as stereo.
 const char kFallbackChannels[] = "2";
+// How often a first script's number is taken again after another writer took it.
+constexpr int kClaimTries = 100;
 
 int wholeNumber(const QString& text)
 {
@@ -151,6 +153,17 @@ bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values
         out << line << '\n';
     out.flush();
     return file.error() == QFileDevice::NoError;
+}
+
+Paths claimFirstScript(const QString& folder, const FirstScriptValues& values)
+{
+    Paths paths = nextPaths(folder);
+    // Each try lost to another writer leaves its script behind: the tries end.
+    for (int tries = 1; tries < kClaimTries && !writeFirstScript(paths.script, values)
+                        && QFileInfo::exists(paths.script);
+         ++tries)
+        paths = nextPaths(folder);
+    return paths;
 }
 
 namespace {

@@ -44,6 +44,11 @@ bool knowsPictureSize(const QString& sourceSize);
 // Creates the folder when missing and writes the script; false when a path cannot be
 // quoted, the picture's size is not known or the file cannot be written. Never overwrites an existing file.
 bool writeFirstScript(const QString& scriptPath, const FirstScriptValues& values);
+// Writes a row's first script under the first free number in folder and gives its paths.
+// Where another writer takes that number first (a second program in the same folder), the
+// next free one is taken: a row never names a script it did not write. Where the script
+// cannot be written for any other reason, the paths it would have had.
+Paths claimFirstScript(const QString& folder, const FirstScriptValues& values);
 
 // What the settings dialog's OK changes in a script's user-parameter block.
 struct UserParameters

@@ -144,10 +144,7 @@ void build(QTreeWidgetItem& row, const SettingCombos& combos, const ProbeInfo& p
 
     if (!firstBuild)
         return;
-    const AvsScript::Paths paths = AvsScript::nextPaths(script.folder);
     const QString jobInput = EncoderArgs::inputPath(args);
-    row.setData(NameColumn, EditParamsRole,
-                QStringList{"1", "0", "1", jobInput, paths.script, paths.picture});
     AvsScript::FirstScriptValues values;
     values.pluginPath = script.pluginPath;
     values.importPath = script.importPath;
@@ -158,7 +155,9 @@ void build(QTreeWidgetItem& row, const SettingCombos& combos, const ProbeInfo& p
     values.channelText = textOf(combos.achannels);
     values.sampleRate = textOf(combos.asampleRate);
     values.durationTenths = probe.durationTenths;
-    AvsScript::writeFirstScript(paths.script, values);
+    const AvsScript::Paths paths = AvsScript::claimFirstScript(script.folder, values);
+    row.setData(NameColumn, EditParamsRole,
+                QStringList{"1", "0", "1", jobInput, paths.script, paths.picture});
 }
 
 namespace {

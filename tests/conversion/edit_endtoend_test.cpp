@@ -27,6 +27,7 @@
 #include "player/playershutdown.h"
 #include "player/playsteps.h"
 #include "profiles/jobrow.h"
+#include "support/rowword.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 
@@ -52,6 +53,7 @@ protected:
     Ui::MainWindow* ui() { return window().form(); }
     MainWindowInspector inspect() { return MainWindowInspector{window()}; }
     QTreeWidgetItem* row() { return ui()->treeWidget->topLevelItem(0); }
+    testsupport::RowWord word() { return testsupport::rowWord(row(), ui()->textEdit->toPlainText()); }
     QString clip(const QString& name) { return m_clips.filePath(name); }
 
     // A clip of the lavfi video source given (%1 its length), with sound.
@@ -289,7 +291,7 @@ TEST_F(EditEndToEnd, DamageOutsideATrimIsNoneOfTheJobs)
         ASSERT_TRUE(addClip("damaged.avi"));
         ASSERT_TRUE(edit(ui()->editVideo_Trim, "damaged.avi", {c.from, "key:Tab", c.to, "key:Return"}));
         const QString output = convert();
-        EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString().toStdString(), c.word) << c.from;
+        EXPECT_EQ(word(), c.word) << c.from;
         const QString told = ui()->treeWidget->itemWidget(row(), StatusColumn)->toolTip();
         if (*c.said) {
             EXPECT_TRUE(told.startsWith(QString("damaged.avi: ") + c.said)) << told.toStdString();
@@ -446,7 +448,7 @@ TEST_F(EditEndToEnd, ATrimmedCameraClipKeepsThreeSecondsOfPictures)
     ASSERT_TRUE(edit(ui()->editVideo_Trim, "camera.MTS", {"1", "key:Tab", "4", "key:Return"}));
     EXPECT_EQ(row()->text(OutputColumn), "00:00:03");
     const QString output = convert();
-    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+    EXPECT_EQ(word(), "finished");
     EXPECT_NEAR(pictureSeconds(output), 3.0, 0.1);
 }
 
@@ -461,7 +463,7 @@ TEST_F(EditEndToEnd, ATrimPastTheEndOfThePictureKeepsTheSound)
     ASSERT_TRUE(addClip("shortpicture.mkv"));
     ASSERT_TRUE(edit(ui()->editVideo_Trim, "shortpicture.mkv", {"3", "key:Tab", "5", "key:Return"}));
     const QString output = convert();
-    EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+    EXPECT_EQ(word(), "finished");
     EXPECT_TRUE(QFileInfo::exists(output));
 }
 
@@ -486,7 +488,7 @@ TEST_F(EditEndToEnd, ATrimAcrossTheStartOfALatePictureKeepsThePicture)
                          {QString::number(late - 1), "key:Tab", QString::number(late + 2), "key:Return"}));
         const QString output = convert();
         EXPECT_TRUE(output.endsWith(".avi")) << output.toStdString();
-        EXPECT_EQ(row()->data(StatusColumn, FileItemRoles::StatusWordRole).toString(), "finished");
+        EXPECT_EQ(word(), "finished");
         // The trim's two seconds of picture, counted at the output's rate; the script converts
         // them at a rate of its own, which leaves fewer frames.
         EXPECT_GT(pictureSeconds(output), 1.5);

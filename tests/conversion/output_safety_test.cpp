@@ -40,6 +40,7 @@
 #include "platform/partialoutput.h"
 #include "profiles/jobrow.h"
 #include "profiles/outputname.h"
+#include "support/rowword.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 #include "ui_preferencedialog.h"
@@ -178,7 +179,7 @@ public:
     Ui::MainWindow* ui() { return window().form(); }
     MainWindowInspector inspect() { return MainWindowInspector{window()}; }
     QTreeWidgetItem* row() { return ui()->treeWidget->topLevelItem(0); }
-    QString word() { return row()->data(StatusColumn, StatusWordRole).toString(); }
+    testsupport::RowWord word() { return testsupport::rowWord(row(), ui()->textEdit->toPlainText()); }
     QString output() { return JobRow::encoderArgs(*row()).last(); }
     // Partial files in the output folder the window shows.
     QStringList partials()

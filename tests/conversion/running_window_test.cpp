@@ -39,6 +39,7 @@
 #include "player/playerglobals.h"
 #include "player/playershutdown.h"
 #include "profiles/jobrow.h"
+#include "support/rowword.h"
 #include "support/testsupport.h"
 #include "ui_mainwindow.h"
 #include "ui_maxdriverdialog.h"
@@ -135,7 +136,7 @@ protected:
     MainWindowInspector inspect() { return MainWindowInspector{theWindow()}; }
     QTreeWidget* tree() { return ui()->treeWidget; }
     QTreeWidgetItem* row(int i) { return tree()->topLevelItem(i); }
-    QString word(int i) { return row(i)->data(StatusColumn, StatusWordRole).toString(); }
+    testsupport::RowWord word(int i) { return testsupport::rowWord(row(i), ui()->textEdit->toPlainText()); }
     QWidget* cell(int i) { return tree()->itemWidget(row(i), StatusColumn); }
     QProgressBar* bar(int i) { return qobject_cast<QProgressBar*>(cell(i)); }
     bool showsPicture(int i)

@@ -1,6 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,39 @@ TEST(ScriptNumbers, FirstFreeScriptNumberCountsScriptsOnly)
     EXPECT_EQ(next.picture, dir.filePath("avsifile1.png"));
     EXPECT_TRUE(AvsScript::folder().endsWith("/tmp"));
     EXPECT_NE(AvsScript::folder(), "/tmp");
+}
+
+// Programs that add files at the same moment into one scripts folder (test runs beside each
+// other do): every row gets a script of its own, which names its own input.
+TEST(ScriptNumbers, WritersAtOnceEachClaimAScriptOfTheirOwn)
+{
+    QTemporaryDir dir;
+    constexpr int kWriters = 8, kEach = 40;
+    std::vector<std::vector<AvsScript::Paths>> claimed(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kEach; ++i) {
+                AvsScript::FirstScriptValues v = sample();
+                v.inputPath = QString("/v/%1-%2.mp4").arg(w).arg(i);
+                claimed[w].push_back(AvsScript::claimFirstScript(dir.path(), v));
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    QSet<QString> scripts;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kEach; ++i) {
+            const QString path = claimed[w][i].script;
+            scripts.insert(path);
+            QFile script(path);
+            ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_TRUE(script.readAll().contains(QString("\"/v/%1-%2.mp4\"").arg(w).arg(i).toUtf8()))
+                << path.toStdString();
+        }
+    }
+    EXPECT_EQ(scripts.size(), kWriters * kEach);
 }
 
 }  // namespace
