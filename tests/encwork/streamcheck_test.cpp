@@ -5,6 +5,7 @@
 #include "coverquestion.h"
 #include "encworkrun.h"
 #include "jobplan.h"
+#include "mediacheck.h"
 #include "streamcheck.h"
 #include "support/testsupport.h"
 
@@ -344,6 +345,55 @@ TEST(TimesStartAgain, JoinedClipsAreToldFromOneClipAndFromAJumpForward)
 
 // A packet that ends where a trim starts holds nothing of it, also when its end comes a
 // microsecond late from rounding; one that reaches into the trim, or starts in it, does.
+// The probe looks again only where its first listing holds a picture of unknown size: then
+// from the picture's first packet on, with ffprobe told to look past it. Every other listing
+// costs no look at all.
+TEST(LatePictureProbe, LooksAgainOnlyForAPictureOfUnknownSize)
+{
+    QTemporaryDir dir;
+    const std::string media = dir.filePath("media.ts").toStdString();
+    QFile file(QString::fromStdString(media));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const encwork::Args probe = {"ffprobe", "-show_entries", "stream", "file:" + media};
+    const std::string sized = "[STREAM]\ncodec_type=video\nwidth=320\nheight=240\n[/STREAM]\n"
+                              "[STREAM]\ncodec_type=audio\n[/STREAM]\n";
+    const std::string unsized = "[STREAM]\ncodec_type=video\nwidth=0\nheight=0\n[/STREAM]\n"
+                                "[STREAM]\ncodec_type=audio\n[/STREAM]\n";
+    const std::string cover = "[STREAM]\ncodec_type=video\nwidth=0\nDISPOSITION:attached_pic=1\n[/STREAM]\n";
+    const std::string firstPacket = "[PACKET]\ndts_time=11.4\n[/PACKET]\n[FORMAT]\nstart_time=1.4\n[/FORMAT]\n";
+    const struct
+    {
+        const char* name;
+        std::string first;
+        std::string packets;  // the look for the picture's start
+        std::string expected;
+        size_t looks;
+    } cases[] = {
+        {"a known size", sized, firstPacket, sized, 0},
+        {"sound alone", "[STREAM]\ncodec_type=audio\n[/STREAM]\n", firstPacket,
+         "[STREAM]\ncodec_type=audio\n[/STREAM]\n", 0},
+        {"a cover", cover, firstPacket, cover, 0},
+        {"a late picture", unsized, firstPacket, sized, 2},
+        {"no picture packet", unsized, "[FORMAT]\nstart_time=1.4\n[/FORMAT]\n", unsized, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<encwork::Args> asked;
+        const std::string listing = encwork::listingPastLatePicture(media, probe, c.first, [&](const encwork::Args& a) {
+            asked.push_back(a);
+            return asked.size() == 1 ? c.packets : sized;
+        });
+        EXPECT_EQ(listing, c.expected) << c.name;
+        ASSERT_EQ(asked.size(), c.looks) << c.name;
+        if (c.looks == 2) {
+            // 10 s from the file's start, and 5 s past it.
+            const encwork::Args expected = {"ffprobe", "-show_entries", "stream", "-analyzeduration", "15000000",
+                                            "-probesize", "1073741824", "file:" + media};
+            EXPECT_EQ(asked[1], expected) << c.name;
+        }
+    }
+}
+
 TEST(StreamCheck, APacketEndingWhereTheSpanStartsHoldsNothingOfIt)
 {
     const encwork::Span span{40.0, 5.0};
