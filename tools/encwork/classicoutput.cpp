@@ -348,9 +348,16 @@ void OutputTranslator::handleLine(const std::string& line, char end)
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);
-            // The final report ends with a line feed; it goes out with the summary.
+            // The final report ends with a line feed; it goes out with the summary. What
+            // ffmpeg counted follows it, and nothing of a source's text: a count or summary
+            // before it was a source's text.
             if (end == '\r' && !writeFailed())
                 m_emit(m_lastProgress + "\r");
+            if (end == '\n') {
+                m_decoded.clear();
+                m_summary.clear();
+                m_told.finalReport();
+            }
         } else if (body.rfind("video:", 0) == 0 && body.find("overhead") != std::string::npos) {
             m_summary = trimRight(body);
         }
@@ -373,7 +380,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (errorLevels().count(level))
         m_errorLines.push_back({context, trimRight(body)});
-    m_emit(jobverdict::oneLine(context + trimRight(message)) + "\n");
+    m_emit(jobverdict::passedOn(jobverdict::oneLine(context + trimRight(message))) + "\n");
 }
 
 void OutputTranslator::flush()

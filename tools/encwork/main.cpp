@@ -14,6 +14,7 @@
 #include "streamcheck.h"
 #include "trimcheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -119,7 +120,13 @@ int probe(const std::string& file)
         for (auto at = said.find("file:" + file); at != std::string::npos;
              at = said.find("file:" + file, at + named.size()))
             said.replace(at, 5 + file.size(), named);
-        report(said);
+        std::string lines;
+        for (size_t from = 0; from < said.size();) {
+            const size_t end = std::min(said.find('\n', from), said.size());
+            lines += jobverdict::passedOn(said.substr(from, end - from)) + "\n";
+            from = end + 1;
+        }
+        report(lines);
         return 1;
     }
     report(banner);
