@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,23 +197,33 @@ std::string failureReason(const encwork::JobPlan& plan, const encwork::OutputFil
 // Runs work on a thread of its own, with the quit signals blocked there, and waits for it
 // in steps that look for a stop: false when a stop came first. The job then goes on without
 // it and ends with _exit, which ends the thread too; work must not touch what the job still
-// uses.
+// uses. Where no thread can be started (a process limit), work runs here, and a stop waits
+// for it.
 bool doneUnlessStopped(const sigset_t& quit, std::function<void()> work)
 {
     struct Done
     {
+        std::function<void()> work;
         std::mutex mutex;
         std::condition_variable changed;
         bool done = false;
     };
     const auto state = std::make_shared<Done>();
+    state->work = std::move(work);
+    std::thread worker;
     encwork::BlockedSignals quiet(quit);
-    std::thread worker([state, work = std::move(work)] {
-        work();
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        state->done = true;
-        state->changed.notify_all();
-    });
+    try {
+        worker = std::thread([state] {
+            state->work();
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->done = true;
+            state->changed.notify_all();
+        });
+    } catch (const std::system_error&) {
+        quiet.restore();
+        state->work();
+        return true;
+    }
     quiet.restore();
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->done && !encwork::stopSignal())
