@@ -42,7 +42,8 @@ const int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // Time ffmpeg has to end on a forwarded signal before it is killed outright. It flushes its
 // encoders first, which may take seconds on a busy machine, and one hung in a stalled read or
 // write never ends on the signal; what it would still write goes with the stopped job's file.
-constexpr std::chrono::milliseconds kEndGrace{1000};
+// Short enough that a stop, the reap included, ends the job within a second.
+constexpr std::chrono::milliseconds kEndGrace{400};
 constexpr int kReapStepMs = 10;
 
 // Kills ffmpeg outright once a forwarded signal's grace is over. The handlers only note the
