@@ -4,6 +4,7 @@
 
 #include "childprocess.h"
 #include "classicoutput.h"
+#include "containerlook.h"
 #include "coverquestion.h"
 #include "damagecheck.h"
 #include "failurereason.h"
@@ -274,12 +275,13 @@ struct FfmpegRun
 };
 
 // Runs ffmpeg over plan into output's partial file, its words read by a translator of its
-// own; heard is called after each piece it says.
+// own that passes them to emit; heard is called after each piece it says.
 FfmpegRun runFfmpeg(const encwork::JobPlan& plan, const encwork::OutputFile& output, const sigset_t& quit,
+                    const encwork::OutputTranslator::Emit& emit,
                     const std::function<void(const encwork::OutputTranslator&)>& heard)
 {
     FfmpegRun ffmpeg;
-    ffmpeg.words = std::make_unique<encwork::OutputTranslator>(report);
+    ffmpeg.words = std::make_unique<encwork::OutputTranslator>(emit);
     encwork::OutputTranslator& words = *ffmpeg.words;
     std::vector<std::string> named = plan.reads;
     named.push_back(output.writePath());
@@ -295,29 +297,65 @@ FfmpegRun runFfmpeg(const encwork::JobPlan& plan, const encwork::OutputFile& out
     return ffmpeg;
 }
 
-// Runs the job's ffmpeg. A source read from its start whose picture ffmpeg's first look
-// missed (a picture that starts late) would lose its picture: ffmpeg is stopped as soon as it
-// says so, and runs once more, told to look past where the picture starts; plan becomes that
-// run's plan.
+// What a run says while it may still be retried is held, and dropped when it is: the user
+// hears only the run that goes on.
+class HeldWords
+{
+public:
+    explicit HeldWords(bool holding) : m_holding(holding) {}
+    void say(const std::string& text)
+    {
+        if (m_holding)
+            m_held.push_back(text);
+        else
+            report(text);
+    }
+    void release()
+    {
+        m_holding = false;
+        for (const std::string& text : std::exchange(m_held, {}))
+            report(text);
+    }
+    bool holding() const { return m_holding; }
+
+private:
+    bool m_holding;
+    std::vector<std::string> m_held;
+};
+
+// Runs the job's ffmpeg. A transport or program stream read from its start whose picture
+// ffmpeg's first look missed (a picture that starts late) would lose its picture: ffmpeg is
+// stopped as soon as it says so, and runs once more, told to look past where the picture
+// starts; plan becomes that run's plan. Other containers tell the picture's size in their
+// header, and ffmpeg keeps a late picture of theirs.
 FfmpegRun runWithRetry(const encwork::Args& classic, encwork::JobPlan& plan, const encwork::OutputFile& output,
                        const sigset_t& quit, const std::function<void()>& heard)
 {
     const bool mayLookFurther = plan.wholeSpan() && !plan.inputs.empty() && !plan.pictureSource.empty()
-        && plan.inputs.front().path == plan.pictureSource && encwork::isRegularFile(plan.pictureSource);
+        && plan.inputs.front().path == plan.pictureSource && encwork::isMpegStream(plan.pictureSource);
     for (bool lookFurther = mayLookFurther;;) {
+        // Shared with the translator, which outlives this run's loop when it is the job's.
+        const auto words = std::make_shared<HeldWords>(lookFurther);
         bool missed = false;
-        FfmpegRun ffmpeg = runFfmpeg(plan, output, quit, [&](const encwork::OutputTranslator& words) {
-            heard();
-            if (lookFurther && !missed && words.told().pictureUnmet(0)) {
-                missed = true;
-                encwork::killChild();
-            }
-        });
+        FfmpegRun ffmpeg = runFfmpeg(plan, output, quit, [words](const std::string& text) { words->say(text); },
+                                     [&](const encwork::OutputTranslator& said) {
+                                         heard();
+                                         if (!words->holding() || missed)
+                                             return;
+                                         if (said.told().pictureUnmet(0)) {
+                                             missed = true;
+                                             encwork::killChild();
+                                         } else if (said.told().listed(0)) {
+                                             words->release();
+                                         }
+                                     });
         missed = missed || (lookFurther && ffmpeg.words->told().pictureUnmet(0));
-        if (!missed || encwork::stopSignal() || !ffmpeg.run.error.empty())
+        if (!missed || encwork::stopSignal() || !ffmpeg.run.error.empty()) {
+            words->release();
             return ffmpeg;
+        }
         lookFurther = false;
-        encwork::JobPlan further = planFor(classic, latePictureStart(plan.pictureSource, 0.0));
+        encwork::JobPlan further = planFor(classic, encwork::mpegPictureStart(plan.pictureSource));
         if (further.error.empty())
             plan = std::move(further);
     }

@@ -37,6 +37,8 @@ public:
     // Whether ffmpeg's first look at an input found a picture stream whose pictures it did not
     // meet (it learns no size): a picture that starts late, which ffmpeg then leaves out.
     bool pictureUnmet(size_t input) const;
+    // Whether ffmpeg has listed the input: its first look at it is over.
+    bool listed(size_t input) const { return m_listed > input; }
 
 private:
     struct Declared
