@@ -90,6 +90,39 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
     }
 }
 
+// A source's text quoted by ffmpeg may read as decode errors as well: ffmpeg's own count of
+// what it decoded bounds what can have been lost.
+TEST(ClassicOutput, ASourcesTextReadingAsDecodeErrorsLosesNothing)
+{
+    std::string quoted = "[info]     x\n";
+    for (int i = 0; i < 40; ++i)
+        quoted += line(kDecodeError, 0);
+    quoted += "[info] y: 1\n";
+    const struct
+    {
+        const char* name;
+        int pictureErrors;
+        const char* note;
+    } cases[] = {
+        {"clean", 0, ""},
+        {"damaged", 12, "12 of 100 pictures of stream #0:0 could not be decoded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        encwork::OutputTranslator translator([](const std::string&) {});
+        std::string text = quoted;
+        for (int i = 0; i < c.pictureErrors; ++i)
+            text += line(kDecodeError, 0);
+        text += kEnd + line(kVideoCount, 100 - c.pictureErrors) + line(kAudioCount, 155);
+        translator.feed(text.data(), text.size());
+        translator.flush();
+        const encwork::DamageVerdict verdict = encwork::judgeDamage(translator.decodeCounts());
+        EXPECT_EQ(verdict.failure, "");
+        EXPECT_NE(verdict.note.find(c.note), std::string::npos) << verdict.note;
+        EXPECT_EQ(verdict.note.empty(), !*c.note) << verdict.note;
+    }
+}
+
 // A path ffmpeg names with a line end in it stays within its line, however the pipe cuts
 // ffmpeg's output, and a text that only begins like the path is read as it stands.
 TEST(ClassicOutput, APathFfmpegNamesStaysWithinItsLine)
