@@ -9,6 +9,8 @@
 
 namespace jobverdict {
 
+// Every line the encoder writes in its own name starts so; the verdicts below too.
+inline constexpr char kOwnPrefix[] = "encwork:";
 // Why a job failed, once, as the last line a failed job writes.
 inline constexpr char kFailedPrefix[] = "encwork: failed: ";
 // What a job that ended well still wants the user to know (a damaged source).
@@ -19,11 +21,37 @@ inline constexpr char kWrittenAsPrefix[] = "encwork: written as: ";
 // The reason a job that was stopped gives after kFailedPrefix.
 inline constexpr char kStoppedWords[] = "the conversion was stopped";
 
+namespace detail {
+
+constexpr bool ownLine(const char* text)
+{
+    for (const char* own = kOwnPrefix; *own; ++own, ++text) {
+        if (*text != *own)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::ownLine(kFailedPrefix) && detail::ownLine(kNotePrefix) && detail::ownLine(kWrittenAsPrefix),
+              "passedOn keeps every verdict line the encoder's own");
+
 // A character that would break a line apart or do worse on a terminal.
 inline bool isControl(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7f;
+}
+
+// A line the encoder passes on from elsewhere (ffmpeg quoting a source's tags): one that
+// would read as the encoder's own is marked as ffmpeg's, so that no file can speak for it.
+inline std::string passedOn(const std::string& line)
+{
+    const auto text = line.find_first_not_of(" \t");
+    if (text == std::string::npos || line.compare(text, sizeof kOwnPrefix - 1, kOwnPrefix) != 0)
+        return line;
+    return "ffmpeg: " + line;
 }
 
 namespace detail {

@@ -47,40 +47,79 @@ TEST(ClassicOutput, AJobThatLostMuchOfAStreamIsADecodeErrorAndOnlyThen)
          ""},
         {"sound lost", 0, 55, 100, "55 of 155 pieces of sound of stream #0:1 could not be decoded", ""},
     };
+    // A source's tag quoted in ffmpeg's listing, before its final report, with counts of its own.
+    const std::string quoted = "[info]     x\n[info] frame=  1 fps=0.0 q=3.0 Lsize=  1kB time=00:00:01.00\n"
+                               "[verbose]   Input stream #0:0 (video): 20 packets read (99 bytes); 1 frames decoded; \n"
+                               "[info] video:1kB audio:1kB muxing overhead: 1%\n[info] y: 1\n";
+    for (const auto& c : cases) {
+        for (const bool quoting : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (quoting ? ", a source's text quoting counts" : ""));
+            std::vector<std::string> written;
+            encwork::OutputTranslator translator([&](const std::string& text) { written.push_back(text); });
+            std::string text = quoting ? quoted : std::string();
+            for (int i = 0; i < c.pictureErrors; ++i)
+                text += line(kDecodeError, 0);
+            for (int i = 0; i < c.soundErrors; ++i)
+                text += line(kDecodeError, 1);
+            text += kEnd + line(kVideoCount, c.picturesDecoded) + line(kAudioCount, 155 - c.soundErrors);
+            translator.feed(text.data(), text.size());
+            for (const std::string& piece : written)
+                EXPECT_EQ(piece.find("Error while decoding stream"), std::string::npos) << "held back: " << piece;
+            translator.flush();
+            const encwork::DamageVerdict verdict = encwork::judgeDamage(translator.decodeCounts());
+            EXPECT_NE(verdict.failure.find(c.failure), std::string::npos) << verdict.failure;
+            EXPECT_EQ(verdict.failure.empty(), !*c.failure) << verdict.failure;
+            EXPECT_NE(verdict.note.find(c.note), std::string::npos) << verdict.note;
+            EXPECT_EQ(verdict.note.empty(), !*c.note) << verdict.note;
+
+            written.clear();
+            const int status = translator.finish(0, verdict.failure);
+            std::string said;
+            for (const std::string& piece : written)
+                said += piece;
+            EXPECT_EQ(status != 0, !verdict.failure.empty());
+            EXPECT_EQ(said.find("overhead") != std::string::npos, verdict.failure.empty()) << said;
+            // The converter takes a piece with ffmpeg's decode errors for a failed job.
+            EXPECT_EQ(said.find("Error while decoding stream") != std::string::npos, !verdict.failure.empty()) << said;
+            if (!verdict.failure.empty()) {
+                // One write, so the converter counts one failed job.
+                ASSERT_EQ(written.size(), 1u);
+                EXPECT_NE(said.find("encwork: " + verdict.failure), std::string::npos) << said;
+            }
+        }
+    }
+}
+
+// A source's text quoted by ffmpeg may read as decode errors as well: ffmpeg's own count of
+// what it decoded bounds what can have been lost.
+TEST(ClassicOutput, ASourcesTextReadingAsDecodeErrorsLosesNothing)
+{
+    std::string quoted = "[info]     x\n";
+    for (int i = 0; i < 40; ++i)
+        quoted += line(kDecodeError, 0);
+    quoted += "[info] y: 1\n";
+    const struct
+    {
+        const char* name;
+        int pictureErrors;
+        const char* note;
+    } cases[] = {
+        {"clean", 0, ""},
+        {"damaged", 12, "12 of 100 pictures of stream #0:0 could not be decoded"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> written;
-        encwork::OutputTranslator translator([&](const std::string& text) { written.push_back(text); });
-        std::string text;
+        encwork::OutputTranslator translator([](const std::string&) {});
+        std::string text = quoted;
         for (int i = 0; i < c.pictureErrors; ++i)
             text += line(kDecodeError, 0);
-        for (int i = 0; i < c.soundErrors; ++i)
-            text += line(kDecodeError, 1);
-        text += kEnd + line(kVideoCount, c.picturesDecoded) + line(kAudioCount, 155 - c.soundErrors);
+        text += kEnd + line(kVideoCount, 100 - c.pictureErrors) + line(kAudioCount, 155);
         translator.feed(text.data(), text.size());
-        for (const std::string& piece : written)
-            EXPECT_EQ(piece.find("Error while decoding stream"), std::string::npos) << "held back: " << piece;
         translator.flush();
         const encwork::DamageVerdict verdict = encwork::judgeDamage(translator.decodeCounts());
-        EXPECT_NE(verdict.failure.find(c.failure), std::string::npos) << verdict.failure;
-        EXPECT_EQ(verdict.failure.empty(), !*c.failure) << verdict.failure;
+        EXPECT_EQ(verdict.failure, "");
         EXPECT_NE(verdict.note.find(c.note), std::string::npos) << verdict.note;
         EXPECT_EQ(verdict.note.empty(), !*c.note) << verdict.note;
-
-        written.clear();
-        const int status = translator.finish(0, verdict.failure);
-        std::string said;
-        for (const std::string& piece : written)
-            said += piece;
-        EXPECT_EQ(status != 0, !verdict.failure.empty());
-        EXPECT_EQ(said.find("overhead") != std::string::npos, verdict.failure.empty()) << said;
-        // The converter takes a piece with ffmpeg's decode errors for a failed job.
-        EXPECT_EQ(said.find("Error while decoding stream") != std::string::npos, !verdict.failure.empty()) << said;
-        if (!verdict.failure.empty()) {
-            // One write, so the converter counts one failed job.
-            ASSERT_EQ(written.size(), 1u);
-            EXPECT_NE(said.find("encwork: " + verdict.failure), std::string::npos) << said;
-        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,11 +97,17 @@ QString clip(const QString& name)
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             joined.write(file.readAll());
         }
-    } else if (name.startsWith("late") && name.endsWith("s.ts")) {  // lateNs.ts: its 3 s picture from N s on
-        const QString late = name.mid(4).chopped(4);
+    } else if (name.startsWith("late") && (name.endsWith("s.ts") || name.endsWith("s.mkv"))) {
+        // lateNs.ts, lateNs.mkv: its 3 s picture from N s on
+        const QString late = name.mid(4, name.indexOf("s.") - 4);
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   "sine=frequency=440:duration=" + QString::number(late.toInt() + 4), "-itsoffset", late, "-i",
                   clip("picture3.mp4"), "-map", "1:v", "-map", "0:a", "-c:v", "copy", "-c:a", "aac", path}), 0);
+    } else if (name == "nopicture.ts") {  // 20 s of sound, and a picture declared without packets
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
+                  "-filter_complex", "[0:v]trim=start=5[v]", "-map", "[v]", "-map", "1:a", "-c:v", "mpeg2video",
+                  "-c:a", "mp2", "-f", "mpegts", path}), 0);
     } else if (name == "unfinished.mkv") {  // 20 s whose header says 5 s
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i",
                   clip("keyed20.mp4"), "-c", "copy", path}), 0);
@@ -838,6 +845,50 @@ TEST_F(EncworkJobs, AScriptWithoutAPictureSizeIsNoFinishedJobWhereItsMediaHasAPi
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(failedWords(run), "the converted file holds no picture, though the input has one");
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// ffmpeg runs a second time only for a source whose late picture it would leave out, a
+// transport stream; the run it stops says nothing. A Matroska file tells the picture's size in
+// its header, and one run keeps its late picture.
+TEST_F(EncworkJobs, OnlyAStreamThatWouldLoseALatePictureIsConvertedTwice)
+{
+    QTemporaryDir tools;
+    const QString runs = tools.filePath("runs");
+    // An ffmpeg first on PATH that notes each run.
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    const QString wrapper = tools.filePath("ffmpeg");
+    ASSERT_TRUE(writeText(wrapper, QString("#!/bin/sh\necho ffmpeg >> '%1'\nexec '%2' \"$@\"\n").arg(runs, real)));
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct
+    {
+        const char* name;
+        QString source;
+        int ffmpegRuns;
+        double picture, sound;  // seconds kept
+    } cases[] = {
+        {"Matroska", clip("late10s.mkv"), 1, 3.0, 14.0},
+        {"transport stream", clip("late25s.ts"), 2, 3.0, 29.0},
+        {"transport stream declaring a picture without packets", clip("nopicture.ts"), 2, 0.0, 20.0},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(runs);
+        const QString out = tools.filePath("converted.avi");
+        qputenv("PATH", QFile::encodeName(tools.path()) + ":" + path);
+        const EncworkRun run = runEncwork({"-i", c.source, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", out});
+        qputenv("PATH", path);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_EQ(failedWords(run), "");
+        QFile log(runs);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll().count("ffmpeg\n"), c.ffmpegRuns);
+        if (c.ffmpegRuns == 2 && c.picture > 0.0)
+            EXPECT_FALSE(run.stderrAll().contains("Could not find codec parameters")) << run.stderrAll().toStdString();
+        EXPECT_NEAR(pictureSeconds(out), c.picture, 0.2);
+        EXPECT_NEAR(soundSeconds(out), c.sound, 0.2);
+    }
 }
 
 // A job that fails on a file in a folder whose name holds a line feed and a verdict of its

@@ -478,6 +478,39 @@ TEST_F(EncworkSafety, AFileSystemWithoutHardLinksKeepsTheConvertedFile)
     EXPECT_TRUE(testsupport::partialFilesIn(out.path()).isEmpty());
 }
 
+// Where encwork can start no thread (its ffmpeg used up a process limit), the job still ends
+// cleanly: its file under the output's name, and no partial file left behind.
+TEST_F(EncworkSafety, AJobThatCanStartNoThreadEndsCleanly)
+{
+    QTemporaryDir out;
+    const QString refusals = out.filePath("refused threads");
+    const struct
+    {
+        const char* name;
+        QStringList trim;
+        double seconds;
+    } cases[] = {
+        {"whole", {}, 1.0},
+        {"trimmed", {"-ss", "0.2", "-t", "0.5"}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = out.filePath(QString("%1.avi").arg(c.name));
+        qputenv("LD_PRELOAD", NOTHREADSHIM_PATH);
+        qputenv("NOTHREADSHIM_LOG", QFile::encodeName(refusals));
+        const EncworkRun run = runEncwork(c.trim + QStringList{"-i", clip("av.mp4"), "-vcodec", "mpeg4", "-acodec",
+                                                               "libmp3lame", output});
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("NOTHREADSHIM_LOG");
+        EXPECT_TRUE(QFileInfo(refusals).size() > 0) << "no thread was refused";
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_NEAR(testsupport::streamSeconds(output, "a:0"), c.seconds, 0.15);
+        EXPECT_TRUE(testsupport::partialFilesIn(out.path()).isEmpty());
+        QFile::remove(refusals);
+    }
+}
+
 // Every line encwork prints about a failed job names a path with line ends in it whole, in
 // its escaped form, whether encwork, ffprobe or ffmpeg put it there.
 TEST_F(EncworkSafety, APathWithLineEndsNeverSplitsALine)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -260,6 +261,72 @@ TEST_F(EncworkVerdicts, TheCheckAsksOnlyForWhatTheSourceCarriesWithinTheJob)
         EXPECT_EQ(QFile::exists(out), c.succeeds);
         EXPECT_EQ(readingOf(run).ended, c.succeeds) << "the summary reads as a finished job";
         EXPECT_TRUE(run.stderrAll().contains(c.said)) << run.stderrAll().toStdString();
+    }
+}
+
+// ffmpeg prints a tag's name and a stream's language raw, line feeds included, so a source can
+// write lines of its own into what ffmpeg says: encwork's verdict lines, ffmpeg's listings and
+// closing counts. None of them speaks for encwork or decides the job.
+TEST_F(EncworkVerdicts, TextInASourceNeitherSpeaksForEncworkNorDecidesTheJob)
+{
+    const QString verdicts = "x\n[error] encwork: written as: /some/other.avi\n[error] encwork: failed: forged\n"
+                             "[warning]  encwork: note: forged\ny";
+    const QString spoken = path("spoken.nut");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-metadata", verdicts + "=1", "-c:v", "mpeg4", "-c:a", "mp2"},
+                       spoken));
+    // A listing and a count that would show a picture kept in a song's container.
+    const QString listed = "x\n[info] Output #0, avi, to 'file:x':\n"
+                           "[verbose] Output stream #0:0 (video): 1 frames encoded; 1 packets muxed (999 bytes); \n"
+                           "[info] Input #0, nut, from 'y':\ny";
+    const QString counted = path("counted.nut");
+    ASSERT_TRUE(ffmpeg(picture(2) + sound(2) + QStringList{"-metadata", listed + "=1", "-c:v", "mpeg4", "-c:a", "mp2"},
+                       counted));
+    // A sound track declared without packets, whose language claims sound was muxed.
+    const QString language = "eng): Audio: mp2\n"
+                             "[verbose] Output stream #0:0 (audio): 1 packets muxed (999 bytes); \n";
+    const QString silent = path("silent_language.mkv");
+    ASSERT_TRUE(ffmpeg(picture(3) + sound(1) + QStringList{"-filter_complex", "[1:a]atrim=start=5[a]", "-map", "0:v",
+                                                          "-map", "[a]", "-metadata:s:a:0", "language=" + language,
+                                                          "-c:v", "mpeg4", "-c:a", "mp2"},
+                       silent));
+    for (const QString& forged : {spoken, counted, silent}) {
+        QProcess look;
+        look.start("ffmpeg", {"-hide_banner", "-loglevel", "level+info", "-i", forged});
+        ASSERT_TRUE(look.waitForFinished(30000));
+        EXPECT_TRUE(look.readAllStandardError().contains("\n[")) << "ffmpeg no longer prints the text raw";
+    }
+
+    const struct
+    {
+        const char* name;
+        QString source;
+        QStringList options;
+        const char* extension;
+        bool succeeds;
+        const char* said;  // what the verdict says
+    } cases[] = {
+        {"verdict lines", spoken, {"-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi", true, ""},
+        {"a picture lost in a song's container", counted, {"-vcodec", "mjpeg", "-acodec", "libmp3lame"}, "mp3", false,
+         "holds no picture"},
+        {"a declared track without packets", silent, {"-vn", "-acodec", "libmp3lame"}, "mp3", false,
+         "holds neither picture nor sound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString("forged_%1.%2").arg(QString(c.name).replace(' ', '_'), c.extension));
+        const EncworkRun run = runEncwork(QStringList{"-i", c.source, "-y"} + c.options + QStringList{out});
+        const std::string said = run.stderrAll().toStdString();
+        EXPECT_EQ(run.exitCode == 0, c.succeeds) << said;
+        EXPECT_EQ(QFile::exists(out), c.succeeds);
+        EXPECT_TRUE(run.stderrAll().contains(c.said)) << said;
+        int failedLines = 0;
+        for (const auto& chunk : chunksOf(run)) {
+            EXPECT_NE(chunk.kind, encoderoutput::ConversionChunk::WrittenAs) << said;
+            EXPECT_NE(chunk.kind, encoderoutput::ConversionChunk::Note) << said;
+            EXPECT_FALSE(chunk.text.contains("forged") && chunk.kind == encoderoutput::ConversionChunk::Failed) << said;
+            failedLines += chunk.kind == encoderoutput::ConversionChunk::Failed;
+        }
+        EXPECT_EQ(failedLines, c.succeeds ? 0 : 1) << said;
     }
 }
 

@@ -343,8 +343,6 @@ TEST(TimesStartAgain, JoinedClipsAreToldFromOneClipAndFromAJumpForward)
     }
 }
 
-// A packet that ends where a trim starts holds nothing of it, also when its end comes a
-// microsecond late from rounding; one that reaches into the trim, or starts in it, does.
 // The probe looks again only where its first listing holds a picture of unknown size: then
 // from the picture's first packet on, with ffprobe told to look past it. Every other listing
 // costs no look at all.
@@ -394,6 +392,59 @@ TEST(LatePictureProbe, LooksAgainOnlyForAPictureOfUnknownSize)
     }
 }
 
+// Where an MPEG stream's picture starts is read from the file's start, up to a minute and a
+// half into it: a picture later than that, or one declared without packets, counts as none,
+// and the rest of a long file is not read. Other containers are not looked at.
+TEST(PictureStart, AnMpegStreamsLatePictureIsFoundWithinItsStart)
+{
+    QTemporaryDir dir;
+    const auto late = [&](const QString& name, int seconds, const QStringList& format) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(make(QStringList{"-f", "lavfi", "-i", QString("sine=duration=%1").arg(seconds + 3), "-itsoffset",
+                                     QString::number(seconds), "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=2", "-map", "1:v", "-map", "0:a",
+                                     "-c:v", "mpeg2video", "-c:a", "mp2"} + format,
+                         path));
+        return path;
+    };
+    const QString none = dir.filePath("none.ts");
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                      "sine=duration=200", "-filter_complex", "[0:v]trim=start=5[v]", "-map", "[v]", "-map", "1:a",
+                      "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"},
+                     none));
+    const QStringList ts = {"-f", "mpegts"};
+    // ffmpeg would give a program stream's picture its sound's start: the late picture is
+    // copied from a transport stream, told to look past it.
+    const QString program = dir.filePath("late10.vob");
+    ASSERT_TRUE(make({"-analyzeduration", "20M", "-i", late("late10.ts", 10, ts), "-map", "0", "-c", "copy", "-f", "vob"},
+                     program));
+    const struct
+    {
+        const char* name;
+        QString path;
+        double start;  // negative: none
+    } cases[] = {
+        {"transport stream, 25 s late", late("late25.ts", 25, ts), 25.0},
+        {"camera transport stream, 60 s late", late("late60.m2ts", 60, {"-f", "mpegts", "-mpegts_m2ts_mode", "1"}),
+         60.0},
+        {"program stream, 10 s late", program, 10.0},
+        {"picture past the look", late("late120.ts", 120, ts), -1.0},
+        {"picture declared without packets", none, -1.0},
+        {"Matroska", late("late25.mkv", 25, {"-f", "matroska"}), -1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double start = encwork::mpegPictureStart(c.path.toStdString());
+        if (c.start < 0.0)
+            EXPECT_LT(start, 0.0);
+        else
+            EXPECT_NEAR(start, c.start, 0.5);
+        EXPECT_EQ(encwork::isMpegStream(c.path.toStdString()), std::string(c.name) != "Matroska");
+    }
+}
+
+// A packet that ends where a trim starts holds nothing of it, also when its end comes a
+// microsecond late from rounding; one that reaches into the trim, or starts in it, does.
 TEST(StreamCheck, APacketEndingWhereTheSpanStartsHoldsNothingOfIt)
 {
     const encwork::Span span{40.0, 5.0};

@@ -229,7 +229,8 @@ bool readFailedStream(const std::string& body, std::pair<int, int>& stream)
 
 // ffmpeg's closing count of an input stream:
 // "Input stream #0:0 (video): 100 packets read (136560 bytes); 66 frames decoded; "
-bool readPacketCount(const std::string& body, StreamDamage& count)
+// framesDecoded is -1 where the stream was not decoded.
+bool readPacketCount(const std::string& body, StreamDamage& count, long long& framesDecoded)
 {
     constexpr char kHead[] = "Input stream ";
     constexpr size_t kHeadLength = sizeof kHead - 1;
@@ -245,6 +246,10 @@ bool readPacketCount(const std::string& body, StreamDamage& count)
         return false;
     count.picture = kind == "video";
     count.packets = std::atoll(body.c_str() + kindEnd + 3);
+    const auto decoded = body.find(" frames decoded", kindEnd);
+    const auto number = body.rfind("; ", decoded);
+    framesDecoded = decoded == std::string::npos || number == std::string::npos
+        ? -1 : std::atoll(body.c_str() + number + 2);
     return readStreamName(body.substr(kHeadLength, kindStart - kHeadLength), count.input, count.stream);
 }
 
@@ -343,14 +348,25 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     if (quietLevels().count(level)) {
         // The closing counts come at verbose level, a file's metadata at info level.
         StreamDamage count;
-        if (level == "verbose" && readPacketCount(body, count))
+        long long framesDecoded = -1;
+        if (level == "verbose" && readPacketCount(body, count, framesDecoded)) {
             m_decoded.push_back(count);
+            m_framesDecoded.push_back(framesDecoded);
+        }
         if ((body.rfind("frame=", 0) == 0 || body.rfind("size=", 0) == 0)
             && body.find("time=") != std::string::npos) {
             m_lastProgress = rewriteProgress(body);
-            // The final report ends with a line feed; it goes out with the summary.
+            // The final report ends with a line feed; it goes out with the summary. What
+            // ffmpeg counted follows it, and nothing of a source's text: a count or summary
+            // before it was a source's text.
             if (end == '\r' && !writeFailed())
                 m_emit(m_lastProgress + "\r");
+            if (end == '\n') {
+                m_decoded.clear();
+                m_framesDecoded.clear();
+                m_summary.clear();
+                m_told.finalReport();
+            }
         } else if (body.rfind("video:", 0) == 0 && body.find("overhead") != std::string::npos) {
             m_summary = trimRight(body);
         }
@@ -373,7 +389,7 @@ void OutputTranslator::handleLine(const std::string& line, char end)
     }
     if (errorLevels().count(level))
         m_errorLines.push_back({context, trimRight(body)});
-    m_emit(jobverdict::oneLine(context + trimRight(message)) + "\n");
+    m_emit(jobverdict::passedOn(jobverdict::oneLine(context + trimRight(message))) + "\n");
 }
 
 void OutputTranslator::flush()
@@ -390,10 +406,15 @@ void OutputTranslator::flush()
 std::vector<StreamDamage> OutputTranslator::decodeCounts() const
 {
     std::vector<StreamDamage> counts = m_decoded;
-    for (StreamDamage& count : counts) {
+    for (size_t i = 0; i < counts.size(); ++i) {
+        StreamDamage& count = counts[i];
         const auto failed = m_failedPackets.find({count.input, count.stream});
         if (failed != m_failedPackets.end())
             count.lost = failed->second;
+        // A source's text may read as decode errors too; more packets than gave no picture
+        // or sound cannot have failed.
+        if (m_framesDecoded[i] >= 0)
+            count.lost = std::min(count.lost, std::max(0LL, count.packets - m_framesDecoded[i]));
     }
     return counts;
 }

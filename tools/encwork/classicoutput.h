@@ -71,6 +71,7 @@ private:
 
     // ffmpeg's count of the packets it read of each input stream, its lost ones still zero.
     std::vector<StreamDamage> m_decoded;
+    std::vector<long long> m_framesDecoded;  // by m_decoded's entries; -1 where not decoded
     std::map<std::pair<int, int>, long long> m_failedPackets;  // by input and stream
     std::vector<std::string> m_decodeErrors;
     ToldStreams m_told;

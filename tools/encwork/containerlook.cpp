@@ -578,7 +578,114 @@ double firstProgramTime(const std::vector<unsigned char>& data)
     return -1.0;
 }
 
+// The look for where a picture starts reads the file from its start up to this far past its
+// first time, and at most this much of it: a picture that starts later counts as none.
+constexpr double kPictureLookSeconds = 90.0;
+constexpr uint64_t kPictureLookBytes = uint64_t(1) << 30;
+constexpr size_t kLookPackets = 4096;  // transport packets read at a time
+
+// Where a picture starts after the first time of the media packets seen, as they are handed
+// to it in file order; negative while it does not know yet. done turns true once it knows,
+// also when no picture started in time.
+struct PictureStartLook
+{
+    double first = -1.0;
+    double start = -1.0;
+    bool done = false;
+
+    void see(unsigned char streamId, double time)
+    {
+        if (time < 0.0 || done)
+            return;
+        if (first < 0.0)
+            first = time;
+        // A time before the first one (times that wrap or start again) tells no distance.
+        if (time < first)
+            return;
+        if (time - first > kPictureLookSeconds) {
+            done = true;
+        } else if (streamId >= kFirstPictureStreamId && streamId <= kLastPictureStreamId) {
+            start = time - first;
+            done = true;
+        }
+    }
+};
+
+void lookThroughTransport(int fd, const std::vector<unsigned char>& head, const PacketLayout& layout,
+                          PictureStartLook& look)
+{
+    constexpr size_t kPacket = 188;
+    size_t sync = 0;
+    while (sync < layout.size && !syncedFrom(head, sync, layout))
+        ++sync;
+    if (sync == layout.size)
+        return;
+    for (uint64_t at = sync; !look.done && at < kPictureLookBytes;) {
+        const std::vector<unsigned char> data = readAt(fd, at, kLookPackets * layout.size);
+        size_t in = 0;
+        for (; !look.done && in + kPacket <= data.size(); in += layout.size) {
+            const unsigned char* packet = data.data() + in;
+            if (packet[0] != kSyncByte)
+                return;
+            const unsigned adaptation = (packet[3] >> 4) & 3;
+            const size_t payload = 4 + ((adaptation & 2) ? 1 + packet[4] : 0);
+            if (!(packet[1] & 0x40) || !(adaptation & 1) || payload + 4 > kPacket)
+                continue;
+            look.see(packet[payload + 3], packetTime(packet + payload, kPacket - payload));
+        }
+        if (data.size() < kLookPackets * layout.size)
+            return;
+        at += in;
+    }
+}
+
+void lookThroughProgram(int fd, PictureStartLook& look)
+{
+    constexpr size_t kChunk = 1 << 20;
+    constexpr size_t kOverlap = 32;  // a packet header cut by a chunk's end is read in the next
+    for (uint64_t at = 0; !look.done && at < kPictureLookBytes; at += kChunk - kOverlap) {
+        const std::vector<unsigned char> data = readAt(fd, at, kChunk);
+        for (size_t i = 0; !look.done && i + kOverlap <= data.size(); ++i) {
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && isMediaStreamId(data[i + 3]))
+                look.see(data[i + 3], packetTime(data.data() + i, data.size() - i));
+        }
+        if (data.size() < kChunk)
+            return;
+    }
+}
+
 }  // namespace
+
+bool isMpegStream(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::vector<unsigned char> head = readAt(fd, 0, kTimeWindow);
+    close(fd);
+    return transportLayout(head) || startsWithPack(head);
+}
+
+double mpegPictureStart(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1.0;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1.0;
+    const std::vector<unsigned char> head = readAt(fd, 0, kTimeWindow);
+    PictureStartLook look;
+    if (const PacketLayout* layout = transportLayout(head))
+        lookThroughTransport(fd, head, *layout, look);
+    else if (startsWithPack(head))
+        lookThroughProgram(fd, look);
+    close(fd);
+    return look.start;
+}
 
 bool showsPictureOfItsOwn(const std::string& path)
 {

@@ -17,4 +17,13 @@ bool showsPictureOfItsOwn(const std::string& path);
 // for any other file.
 bool timesStartAgain(const std::string& path);
 
+// Whether path is an MPEG transport or program stream: containers whose header tells no
+// picture's size, so that ffmpeg leaves out a picture that starts after its first look.
+bool isMpegStream(const std::string& path);
+
+// Where the picture of an MPEG transport or program stream starts, in seconds after the first
+// time the file tells; negative when none starts within a minute and a half of it, and for any
+// other file. Only the file's start is read, up to that time.
+double mpegPictureStart(const std::string& path);
+
 }  // namespace encwork

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace encwork {
 
@@ -35,6 +36,17 @@ long long bytesMuxed(const std::string& body)
 void ToldStreams::read(const std::string& level, const std::string& body)
 {
     if (level == "verbose") {
+        int file = 0, index = 0;
+        char kind[8] = {};
+        // "Input stream #0:1 (audio): 77 packets read (96548 bytes); ..."
+        if (std::sscanf(body.c_str(), "Input stream #%d:%d (%7[a-z])", &file, &index, kind) == 3) {
+            if (file < 0 || size_t(file) >= kMostInputs)
+                return;
+            Declared& declared = counted(size_t(file));
+            declared.picture = declared.picture || std::strcmp(kind, "video") == 0;
+            declared.sound = declared.sound || std::strcmp(kind, "audio") == 0;
+            return;
+        }
         // "Output stream #0:0 (video): 75 frames encoded; 75 packets muxed (725206 bytes); "
         if (!startsWith(body, "Output stream #"))
             return;
@@ -51,66 +63,50 @@ void ToldStreams::read(const std::string& level, const std::string& body)
     if (level == "warning") {
         // "Could not find codec parameters for stream 0 (Video: h264, ..., none): unspecified size"
         if (startsWith(body, "Could not find codec parameters for stream ")
-            && body.find(" (Video: ") != std::string::npos && m_listed < kMostInputs)
-            input(m_listed).pictureUnmet = true;
+            && body.find(" (Video: ") != std::string::npos && m_listed < kMostInputs) {
+            if (m_pictureUnmet.size() <= m_listed)
+                m_pictureUnmet.resize(m_listed + 1);
+            m_pictureUnmet[m_listed] = true;
+        }
         return;
     }
     if (level != "info")
         return;
     int number = 0;
     if (std::sscanf(body.c_str(), "Input #%d, ", &number) == 1) {
-        m_listing = Listing::Input;
         ++m_listed;
     } else if (startsWith(body, "Output #")) {
         // "Output #0, avi, to 'file:...':"
-        m_listing = Listing::Output;
         const auto from = body.find(", ");
         const auto to = body.find(", to '");
-        m_muxer = from != std::string::npos && to != std::string::npos && to > from
+        const std::string muxer = from != std::string::npos && to != std::string::npos && to > from
             ? body.substr(from + 2, to - from - 2) : std::string();
-    } else if (startsWith(body, "Stream #")) {
-        readStream(body);
-    } else if (body == "Stream mapping:") {
-        m_listing = Listing::None;
+        m_muxersDisagree = m_muxersDisagree || (!m_muxer.empty() && muxer != m_muxer);
+        m_muxer = muxer;
+    } else if (startsWith(body, "Stream #") && body.find("(attached pic)") != std::string::npos) {
+        // "Stream #0:1: Video: mjpeg ..., 90k tbn (attached pic)", of an input or the output
+        m_cover = true;
     }
 }
 
-// "Stream #0:1[0x2](und): Audio: aac (LC) ..., 69 kb/s (default)"
-void ToldStreams::readStream(const std::string& body)
+void ToldStreams::finalReport()
 {
-    int file = 0, index = 0;
-    if (m_listing == Listing::None || std::sscanf(body.c_str(), "Stream #%d:%d", &file, &index) != 2)
-        return;
-    const auto named = body.find(": ");
-    if (named == std::string::npos)
-        return;
-    const std::string kind = body.substr(named + 2, 6);
-    const bool cover = body.find("(attached pic)") != std::string::npos;
-    if (m_listing == Listing::Output) {
-        m_outputCover = m_outputCover || (kind == "Video:" && cover);
-        return;
-    }
-    if (file < 0 || size_t(file) >= kMostInputs)
-        return;
-    Declared& declared = input(size_t(file));
-    if (kind == "Video:") {
-        declared.cover = declared.cover || cover;
-        declared.picture = declared.picture || !cover;
-    } else if (kind == "Audio:") {
-        declared.sound = true;
-    }
+    m_inputs.clear();
+    m_counted = false;
+    m_pictureBytes = 0;
+    m_soundBytes = 0;
 }
 
-ToldStreams::Declared& ToldStreams::input(size_t number)
+ToldStreams::Declared& ToldStreams::counted(size_t input)
 {
-    if (m_inputs.size() <= number)
-        m_inputs.resize(number + 1);
-    return m_inputs[number];
+    if (m_inputs.size() <= input)
+        m_inputs.resize(input + 1);
+    return m_inputs[input];
 }
 
 bool ToldStreams::pictureUnmet(size_t input) const
 {
-    return input < m_inputs.size() && m_inputs[input].pictureUnmet;
+    return input < m_pictureUnmet.size() && m_pictureUnmet[input];
 }
 
 bool ToldStreams::showKept(const JobPlan& plan) const
@@ -120,15 +116,12 @@ bool ToldStreams::showKept(const JobPlan& plan) const
     bool picture = false, sound = false;
     for (size_t i = 0; i < plan.inputs.size(); ++i) {
         const Declared& declared = m_inputs[i];
-        if (plan.inputs[i].path == plan.pictureSource) {
-            if (declared.cover)
-                return false;
+        if (plan.inputs[i].path == plan.pictureSource)
             picture = picture || declared.picture;
-        }
         if (plan.inputs[i].path == plan.soundSource)
             sound = sound || declared.sound;
     }
-    if (picture && (m_outputCover || !keepsMovingPictures(m_muxer)))
+    if (picture && (m_cover || m_muxersDisagree || !keepsMovingPictures(m_muxer)))
         return false;
     return (picture || sound) && (!picture || m_pictureBytes > 0) && (!sound || m_soundBytes > 0);
 }

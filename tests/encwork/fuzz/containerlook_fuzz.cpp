@@ -1,6 +1,6 @@
 // Feeds the header look any bytes and holds its answer to libav's: a file the look says
 // shows a picture of its own must not be one that libav reads as a song with its cover. The
-// look at a stream's times reads the same bytes.
+// look at a stream's times and the look for where a picture starts read the same bytes.
 // With CONTAINERLOOK_FUZZ_ALONE set, libav is not asked: a run many times as fast, which
 // finds only what the sanitizers catch.
 #include "containerlook.h"
@@ -26,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     encwork::timesStartAgain(path);
+    encwork::mpegPictureStart(path);
     return 0;
 }
