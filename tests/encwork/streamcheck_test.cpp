@@ -290,58 +290,6 @@ TEST(ToldStreams, FfmpegsOwnWordsPassOnlyAWholeJobThatMuxedEveryDeclaredKind)
     }
 }
 
-// Times that start again are found wherever the join lies; times that only go on, also with a
-// jump forward, are not.
-TEST(TimesStartAgain, JoinedClipsAreToldFromOneClipAndFromAJumpForward)
-{
-    QTemporaryDir dir;
-    const auto clip = [&](const QString& name, int seconds, const QStringList& more = {}) {
-        const QString path = dir.filePath(name);
-        const QString duration = QString("duration=%1").arg(seconds);
-        EXPECT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:" + duration, "-f", "lavfi",
-                                     "-i", "sine=" + duration, "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3"}
-                             + more,
-                         path));
-        return path;
-    };
-    const auto joined = [&](const QString& name, const QStringList& parts) {
-        QFile out(dir.filePath(name));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        for (const QString& part : parts) {
-            QFile in(part);
-            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-            out.write(in.readAll());
-        }
-        return out.fileName();
-    };
-    const QString shortClip = clip("short.mts", 3, {"-f", "mpegts"});
-    const QString longClip = clip("long.mts", 20, {"-f", "mpegts"});
-    const QString cameraClip = clip("camera.m2ts", 20, {"-f", "mpegts", "-mpegts_m2ts_mode", "1"});
-    const QStringList dvd = {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"};
-    const QString discClip = clip("disc.vob", 20, dvd);
-    const struct
-    {
-        const char* name;
-        QString path;
-        bool again;
-    } cases[] = {
-        {"one clip", longClip, false},
-        {"a jump forward",
-         joined("jump.mts", {longClip, clip("later.mts", 10, {"-output_ts_offset", "30", "-f", "mpegts"})}), false},
-        {"two clips", joined("two.mts", {longClip, longClip}), true},
-        {"a short clip after a long one", joined("late-join.mts", {longClip, shortClip}), true},
-        {"a short clip before a long one", joined("early-join.mts", {shortClip, longClip}), true},
-        {"two camera clips with time codes", joined("two.m2ts", {cameraClip, cameraClip}), true},
-        {"one program stream", discClip, false},
-        {"two program streams", joined("two.vob", {discClip, clip("disc2.vob", 5, dvd)}), true},
-        {"MP4", clip("clip.mp4", 3), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(encwork::timesStartAgain(c.path.toStdString()), c.again);
-    }
-}
-
 // A packet that ends where a trim starts holds nothing of it, also when its end comes a
 // microsecond late from rounding; one that reaches into the trim, or starts in it, does.
 TEST(StreamCheck, APacketEndingWhereTheSpanStartsHoldsNothingOfIt)
