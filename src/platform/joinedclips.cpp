@@ -438,10 +438,12 @@ double clipLength(const Look& look, Offset from, Offset to)
 
 std::vector<Clip> clipsIn(const File& file)
 {
+    // Other files are told by their first packets' bytes, before anything more is read.
+    const Bytes start = file.read(0, Offset(kPacketLayouts[2].size * kSyncedPackets));
+    if (!transportLayout(start) && !startsWithPack(start))
+        return {};
     const Bytes head = file.read(0, Offset(kHeadBytes));
     const PacketLayout* layout = transportLayout(head);
-    if (!layout && !startsWithPack(head))
-        return {};
     Look look(file, layout);
     const Scan headScan = look.scan(0, Offset(head.size()));
     look.m_followed = followedStream(headScan);
