@@ -105,7 +105,16 @@ struct Stamp
     int stream = 0;
     PesTimes times;
     unsigned char id = 0;  // its start code's stream id
+    long long payload = 0;  // the bytes it carries as its header tells them; 0 when it does not
 };
+
+long long payloadBytes(const unsigned char* pes, size_t size)
+{
+    const long long length = be16(pes + 4);
+    if (length == 0 || size < 9)
+        return 0;
+    return (pes[6] & 0xc0) == 0x80 ? std::max(0LL, length - 3 - pes[8]) : length;
+}
 
 struct Scan
 {
@@ -150,7 +159,7 @@ void scanTransport(const Bytes& data, long long base, size_t limit, const Packet
             PesTimes times;
             if (payload && pesTimes(packet + payload, kTsPacket - payload, times))
                 out.stamps.push_back({base + Offset(p), base + Offset(p + layout.size), pid, times,
-                                      packet[payload + 3]});
+                                      packet[payload + 3], payloadBytes(packet + payload, kTsPacket - payload)});
         }
         at = p + 1;
     }
@@ -234,6 +243,8 @@ public:
         }
         return {};
     }
+
+    bool transport() const { return m_layout != nullptr; }
 
     int m_followed = -1;
 
@@ -393,7 +404,8 @@ Offset streamBytes(const Scan& scan, int stream, Offset from, Offset to)
 // Seconds a clip lasts: from its earliest presentation time near its start to the end of
 // the last one near its end. A picture's last packet lasts a frame, the step of its times; a
 // sound's last packet, which often holds fewer frames than the others, lasts as long as its
-// bytes take at the pace of the one before.
+// bytes take at the stream's pace: in a transport stream, where each of its packets is timed,
+// the payloads its headers tell; in a program stream, where some are not, all its bytes.
 double clipLength(const Look& look, Offset from, Offset to)
 {
     const Scan head = look.scan(from, std::min(to, from + kEdgeBytes));
@@ -424,10 +436,15 @@ double clipLength(const Look& look, Offset from, Offset to)
         const Stamp* last = stamps.back();
         const bool picture = last->id >= 0xe0 && last->id <= 0xef;
         if (!picture && stamps.size() >= 2) {
-            const Stamp* before = stamps[stamps.size() - 2];
-            const int64_t took = ahead(before->times.pts, last->times.pts);
-            const Offset paced = streamBytes(tail, stream, before->pos, last->pos);
-            const Offset left = streamBytes(tail, stream, last->pos, to);
+            const Stamp* first = stamps.front();
+            const int64_t took = ahead(first->times.pts, last->times.pts);
+            Offset paced = 0, left = last->payload;
+            for (size_t i = 0; i + 1 < stamps.size(); ++i)
+                paced = stamps[i]->payload > 0 && paced >= 0 ? paced + stamps[i]->payload : -1;
+            if (!look.transport() || paced <= 0 || left <= 0) {
+                paced = streamBytes(tail, stream, first->pos, last->pos);
+                left = streamBytes(tail, stream, last->pos, to);
+            }
             if (took > 0 && paced > 0)
                 step = int64_t(double(took) * double(left) / double(paced) + 0.5);
         }

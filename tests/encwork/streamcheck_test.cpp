@@ -174,7 +174,7 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         encwork::StreamCheck check;
-        check.setSources(c.pictureSource.toStdString(), c.soundSource.toStdString(), c.span);
+        check.setSources({c.pictureSource.toStdString()}, {c.soundSource.toStdString()}, c.span);
         check.readSources();
         const std::string why = check.lacking(c.written.toStdString());
         if (*c.lacking)
@@ -212,7 +212,7 @@ TEST(StreamCheck, AChecksReadingOfATrimToTheEndIsShort)
         SCOPED_TRACE(withPicture ? "picture and sound" : "sound alone");
         const qint64 before = bytesRead();
         encwork::StreamCheck check;
-        check.setSources(withPicture ? source.toStdString() : std::string(), source.toStdString(), {10.0, -1.0});
+        check.setSources({withPicture ? source.toStdString() : std::string()}, {source.toStdString()}, {10.0, -1.0});
         check.readSources();
         ASSERT_TRUE(check.waitForSources([] { return false; }, 10));
         EXPECT_LT(bytesRead() - before, size / 5);

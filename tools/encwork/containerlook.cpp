@@ -1,6 +1,5 @@
 #include "containerlook.h"
 
-#include "platform/joinedclips.h"
 #include "platform/mpegstream.h"
 
 #include <algorithm>
@@ -486,11 +485,6 @@ bool showsPictureOfItsOwn(const std::string& path)
     }
     close(fd);
     return picture;
-}
-
-bool timesStartAgain(const std::string& path)
-{
-    return joinedclips::clipsOf(path).size() >= 2;
 }
 
 }  // namespace encwork
