@@ -6,6 +6,7 @@
 #include "encworkrun.h"
 #include "jobplan.h"
 #include "streamcheck.h"
+#include "platform/joinedclips.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -423,3 +424,71 @@ TEST(CoverQuestion, AChapterPictureAfterATerminatorLastsAsLongAsTheSong)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether args name the concat demuxer's option before the input.
+bool readsAsMovie(const encwork::Args& args)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-f" && args[i + 1] == joinedclips::kDemuxer)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The plan decides once how each source is read: clips joined end to end as one movie, whole
+// or trimmed, whose seek is asked of the movie; a stream whose times wrap, or any other file,
+// with a seek when trimmed and from its start when whole.
+TEST(JobPlan, ClipsJoinedEndToEndAreReadAsOneMovieAndAWrapIsSought)
+{
+    QTemporaryDir dir;
+    const QStringList ts = {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"};
+    const QString part = dir.filePath("part.ts");
+    ASSERT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-f", "lavfi", "-i",
+                                 "sine=duration=6"} + ts, part));
+    const QString wrapped = dir.filePath("wrapped.ts");
+    ASSERT_TRUE(make({"-i", part, "-c", "copy", "-output_ts_offset", "95440", "-f", "mpegts"}, wrapped));
+    const QString joined = dir.filePath("joined.ts");
+    {
+        QFile out(joined), in(part);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        out.write(bytes + bytes);
+    }
+    const struct
+    {
+        const char* name;
+        QString source;
+        bool trimmed;
+        encwork::Reading reading;
+    } cases[] = {
+        {"joined, trimmed", joined, true, encwork::Reading::Clips},
+        {"joined, whole", joined, false, encwork::Reading::Clips},
+        {"wrapping, trimmed", wrapped, true, encwork::Reading::Seek},
+        {"wrapping, whole", wrapped, false, encwork::Reading::FromStart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool askedOfMovie = false;
+        const encwork::SeekPoint seekPoint = [&](const encwork::Source& media, double seconds) {
+            askedOfMovie = media.movie();
+            return seconds - 0.5;
+        };
+        const encwork::Args trim = c.trimmed ? encwork::Args{"-ss", "8", "-t", "2"} : encwork::Args{};
+        encwork::Args classic = trim;
+        for (const char* arg : {"-i", "", "-vcodec", "mpeg4", "-acodec", "libmp3lame", ""})
+            classic.push_back(arg);
+        classic[trim.size() + 1] = c.source.toStdString();
+        classic.back() = dir.filePath("out.avi").toStdString();
+        const encwork::JobPlan plan = encwork::planJob(classic, ".", seekPoint);
+        ASSERT_EQ(plan.error, "");
+        ASSERT_FALSE(plan.inputs.empty());
+        EXPECT_EQ(plan.inputs.front().reading, c.reading);
+        EXPECT_EQ(readsAsMovie(plan.ffmpegArgs), c.reading == encwork::Reading::Clips);
+        EXPECT_EQ(plan.sourceOf(c.source.toStdString()).movie(), c.reading == encwork::Reading::Clips);
+        EXPECT_EQ(askedOfMovie, c.trimmed && c.reading == encwork::Reading::Clips);
+    }
+}
