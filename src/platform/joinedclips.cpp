@@ -43,9 +43,9 @@ constexpr uint64_t kReorderTicks = uint64_t(0.25 * kClockRate);
 constexpr size_t kHeadBytes = 1 << 20;
 constexpr double kPlaceSeconds = 0.4;
 constexpr long long kLeastSpacing = 4 << 10;
-constexpr long long kMostPlaces = 128;
+constexpr long long kMostPlaces = 48;
 // Reading at a place goes on in growing chunks up to this far for the stream the look follows.
-constexpr size_t kFirstChunk = 16 << 10, kLargestChunk = 1 << 20;
+constexpr size_t kFirstChunk = 8 << 10, kLargestChunk = 1 << 20;
 constexpr long long kReach = 8 << 20;
 // Bytes read past a window's end, so that a packet that starts within it shows its header.
 constexpr size_t kOverhang = 256;
@@ -55,9 +55,9 @@ constexpr double kHiddenJoinShare = 0.5;
 constexpr int kMostExtraPlaces = 1024;
 // Around a join found between two places, every packet is read this far either way to find
 // where one clip ends and the next begins.
-constexpr long long kLocateMargin = 256 << 10;
+constexpr long long kLocateMargin = 96 << 10;
 // A clip's length comes from its first and last bytes, this much of each.
-constexpr long long kEdgeBytes = 256 << 10;
+constexpr long long kEdgeBytes = 192 << 10;
 
 int64_t ahead(uint64_t from, uint64_t to)
 {
@@ -273,26 +273,42 @@ int followedStream(const Scan& head)
 class JoinFinder
 {
 public:
-    explicit JoinFinder(const Look& look) : m_look(look) {}
+    // ticksPerByte: the followed stream's pace in the head; firstTime: where the first clip's
+    // times start, as later clips' times mostly do.
+    JoinFinder(const Look& look, double ticksPerByte, uint64_t firstTime)
+        : m_look(look), m_ticksPerByte(ticksPerByte), m_firstTime(firstTime)
+    {
+    }
 
-    // Looks at the span between two places of the followed stream.
-    void examine(const Stamp& a, const Stamp& b, double ticksPerByte)
+    // Looks at the span between two places of the followed stream. A join is looked for where
+    // the later place's time says its clip began, and in the middle, by turns.
+    void examine(const Stamp& a, const Stamp& b, bool guess = true)
     {
         if (b.pos <= a.pos)
             return;
         const bool back = fallsBack(a.times.dts, b.times.dts);
-        const bool hidden = !back && ticksPerByte > 0.0 && b.pos - a.pos > 2 * kLeastSpacing
-            && double(ahead(a.times.dts, b.times.dts)) < kHiddenJoinShare * ticksPerByte * double(b.pos - a.pos);
+        const bool hidden = !back && m_ticksPerByte > 0.0 && b.pos - a.pos > 2 * kLeastSpacing
+            && double(ahead(a.times.dts, b.times.dts)) < kHiddenJoinShare * m_ticksPerByte * double(b.pos - a.pos);
         if (!back && !hidden)
             return;
         const bool split = m_extraPlaces < kMostExtraPlaces && b.pos - a.pos > kLocateMargin;
         if (split) {
             ++m_extraPlaces;
-            const Stamp middle = m_look.sampleAt(a.pos + (b.pos - a.pos) / 2);
-            if (middle.pos > a.pos && middle.pos < b.pos) {
-                examine(a, middle, ticksPerByte);
-                examine(middle, b, ticksPerByte);
-                return;
+            const Offset half = a.pos + (b.pos - a.pos) / 2;
+            std::vector<Offset> tries = {half};
+            const int64_t intoClip = ahead(m_firstTime, b.times.dts);
+            if (guess && back && m_ticksPerByte > 0.0 && intoClip >= 0) {
+                const Offset began = b.pos - Offset(double(intoClip) / m_ticksPerByte) - kLocateMargin / 2;
+                if (began > a.pos && began < b.pos)
+                    tries.insert(tries.begin(), began);
+            }
+            for (Offset at : tries) {
+                const Stamp middle = m_look.sampleAt(at);
+                if (middle.pos > a.pos && middle.pos < b.pos) {
+                    examine(a, middle, !guess);
+                    examine(middle, b, !guess);
+                    return;
+                }
             }
         }
         if (back || b.pos - a.pos <= kLocateMargin)
@@ -381,6 +397,8 @@ private:
     }
 
     const Look& m_look;
+    double m_ticksPerByte;
+    uint64_t m_firstTime;
     int m_extraPlaces = 0;
     std::vector<long long> m_joins;
 };
@@ -492,9 +510,9 @@ std::vector<Clip> clipsIn(const File& file)
         if (s.pos >= 0 && (places.empty() || s.pos > places.back().pos))
             places.push_back(s);
     }
-    JoinFinder finder(look);
+    JoinFinder finder(look, ticksPerByte, first ? first->times.dts : 0);
     for (size_t i = 1; i < places.size(); ++i)
-        finder.examine(places[i - 1], places[i], ticksPerByte);
+        finder.examine(places[i - 1], places[i]);
     const std::vector<long long> joins = finder.joins();
     if (joins.empty())
         return {};
