@@ -419,11 +419,13 @@ Offset streamBytes(const Scan& scan, int stream, Offset from, Offset to)
     return bytes;
 }
 
-// Seconds a clip lasts: from its earliest presentation time near its start to the end of
-// the last one near its end. A picture's last packet lasts a frame, the step of its times; a
-// sound's last packet, which often holds fewer frames than the others, lasts as long as its
-// bytes take at the stream's pace: in a transport stream, where each of its packets is timed,
-// the payloads its headers tell; in a program stream, where some are not, all its bytes.
+// Seconds a clip lasts, as libav tells a clip's length, so that the movie places each clip
+// where ffmpeg would put the clips cut apart in a row: from its earliest presentation time
+// near its start to the end of its picture's last frame (a step of its times). A sound's last
+// packet, which libav counts as a single frame however many it holds, counts by its start
+// beside a picture; without one, as long as its bytes take at the stream's pace: in a
+// transport stream, where each of its packets is timed, the payloads its headers tell; in a
+// program stream, where some are not, all its bytes.
 double clipLength(const Look& look, Offset from, Offset to)
 {
     const Scan head = look.scan(from, std::min(to, from + kEdgeBytes));
@@ -437,7 +439,8 @@ double clipLength(const Look& look, Offset from, Offset to)
     std::map<int, std::vector<const Stamp*>> streams;
     for (const Stamp& s : tail.stamps)
         streams[s.stream].push_back(&s);
-    int64_t end = start;
+    int64_t pictureEnd = start, soundEnd = start, soundLastStart = start;
+    bool anyPicture = false;
     for (const auto& [stream, stamps] : streams) {
         std::vector<int64_t> times;
         for (const Stamp* s : stamps)
@@ -453,7 +456,13 @@ double clipLength(const Look& look, Offset from, Offset to)
             step = 0;
         const Stamp* last = stamps.back();
         const bool picture = last->id >= 0xe0 && last->id <= 0xef;
-        if (!picture && stamps.size() >= 2) {
+        if (picture) {
+            anyPicture = true;
+            pictureEnd = std::max(pictureEnd, times.back() + step);
+            continue;
+        }
+        soundLastStart = std::max(soundLastStart, times.back());
+        if (stamps.size() >= 2) {
             const Stamp* first = stamps.front();
             const int64_t took = ahead(first->times.pts, last->times.pts);
             Offset paced = 0, left = last->payload;
@@ -466,8 +475,9 @@ double clipLength(const Look& look, Offset from, Offset to)
             if (took > 0 && paced > 0)
                 step = int64_t(double(took) * double(left) / double(paced) + 0.5);
         }
-        end = std::max(end, times.back() + step);
+        soundEnd = std::max(soundEnd, times.back() + step);
     }
+    const int64_t end = anyPicture ? std::max(pictureEnd, soundLastStart) : soundEnd;
     return double(end - start) / kClockRate;
 }
 

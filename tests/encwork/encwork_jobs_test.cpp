@@ -750,7 +750,8 @@ TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
                         {"hole1.mka", {"-t", "7"}, "mp3"}});
 }
 
-// Camera clips, each of its own colour and tone, joined end to end as cat joins them: their
+// Camera clips, each of its own colour and tone (sound at 44.1 kHz, whose AC-3 frames end off
+// the picture's times), joined end to end as cat joins them: their
 // part files, and a list of them that ffmpeg reads in a row (the reference).
 struct ClipRow
 {
@@ -771,7 +772,7 @@ ClipRow clipRow(const QString& name, const std::vector<double>& seconds)
         const QString duration = QString("duration=%1").arg(seconds[i]);
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   QString("color=c=%1:size=160x120:rate=25:").arg(kColours[i % 6]) + duration, "-f", "lavfi", "-i",
-                  QString("sine=frequency=%1:sample_rate=48000:").arg(300 + 50 * i) + duration, "-c:v", "libx264",
+                  QString("sine=frequency=%1:").arg(300 + 50 * i) + duration, "-c:v", "libx264",
                   "-preset", "ultrafast", "-g", "25", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", part}),
                   0);
         QFile file(part);
@@ -798,7 +799,8 @@ ClipRow clipRowNamed(const QString& name)
 // Clips joined end to end are one movie: a whole conversion keeps each clip's picture with
 // its own sound, and a trim anywhere (in the first clip, across a join, in a later clip)
 // converts that span of the movie. Each equals ffmpeg's trim of the part files read in a row:
-// the sound's length, the pictures' count and the colour shown at chosen moments.
+// the sound's length, the pictures' count, each stream's stated length and the colour shown
+// at chosen moments.
 TEST_F(EncworkJobs, CameraClipsJoinedEndToEndConvertAsOneMovie)
 {
     const QStringList avi = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
@@ -848,11 +850,18 @@ TEST_F(EncworkJobs, CameraClipsJoinedEndToEndConvertAsOneMovie)
             const QString out = folder.filePath("converted." + job.extension);
             const EncworkRun run = runEncwork(job.trim + QStringList{"-i", row.joined, "-y"} + options + QStringList{out});
             qunsetenv("ENCWORK_LIBAVFORMAT");
-            ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
             EXPECT_EQ(failedWords(run), "");
+            if (run.exitCode != 0)
+                continue;
             EXPECT_NEAR(soundSeconds(out), soundSeconds(ref), 0.1);
-            if (job.extension != "mp3")
+            if (job.extension != "mp3") {
                 EXPECT_NEAR(pictureSeconds(out), pictureSeconds(ref), 0.1);
+                // Picture and sound apart show as a stream that lasts longer than its frames.
+                for (const char* stream : {"v:0", "a:0"})
+                    EXPECT_NEAR(testsupport::streamSeconds(out, stream), testsupport::streamSeconds(ref, stream), 0.15)
+                        << stream;
+            }
             for (double at : job.looks)
                 EXPECT_LT(testsupport::meanGreyDifference(testsupport::pictureAt(out, at),
                                                           testsupport::pictureAt(ref, at)),
