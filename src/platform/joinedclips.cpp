@@ -46,7 +46,7 @@ constexpr long long kLeastSpacing = 4 << 10;
 constexpr long long kMostPlaces = 48;
 // Reading at a place goes on in growing chunks up to this far for the stream the look follows.
 constexpr size_t kFirstChunk = 8 << 10, kLargestChunk = 1 << 20;
-constexpr long long kReach = 8 << 20;
+constexpr long long kReach = 2 << 20;
 // Bytes read past a window's end, so that a packet that starts within it shows its header.
 constexpr size_t kOverhang = 256;
 // A place between two whose times step on much less than their bytes predict may hide a
