@@ -11,6 +11,7 @@
 #include "jobplan.h"
 #include "mediacheck.h"
 #include "outputfile.h"
+#include "sourcereading.h"
 #include "platform/jobverdict.h"
 #include "streamcheck.h"
 #include "trimcheck.h"
@@ -101,15 +102,21 @@ std::string listing(const std::vector<std::string>& argv)
 
 int probe(const std::string& file)
 {
-    const std::vector<std::string> argv = {
+    // Clips joined end to end are one movie: their lengths add up.
+    const encwork::Source source = encwork::sourceFor(file);
+    std::vector<std::string> argv = {
         "ffprobe", "-v", "error", "-show_entries",
         "format=format_name,duration,start_time,bit_rate,size:stream=codec_type,codec_name,pix_fmt,"
         "width,height,sample_aspect_ratio,display_aspect_ratio,r_frame_rate,avg_frame_rate,bit_rate,"
         "sample_rate,channels,channel_layout,sample_fmt,bits_per_sample:stream_disposition=attached_pic"
         ":stream_side_data=rotation",
-        "-of", "default", "file:" + file};
+        "-of", "default"};
+    const encwork::Args input = encwork::inputArgs(source);
+    argv.insert(argv.end(), input.begin(), input.end());
     std::string stdoutText, stderrText;
     const int status = encwork::capture(argv, stdoutText, stderrText);
+    if (source.movie())
+        stdoutText = encwork::asFileListing(stdoutText, source);
     if (status < 0 && stdoutText.empty() && stderrText.empty())
         return fail("cannot start ffprobe");
     if (status == 0) {
@@ -143,12 +150,14 @@ int probe(const std::string& file)
 }
 
 // Where a trimmed job seeks in media: before the key frame that precedes the start.
-double keyFrameSeek(const std::string& media, double seconds)
+double keyFrameSeek(const encwork::Source& media, double seconds)
 {
     // Reading a pipe would take the data ffmpeg is to convert, and ffmpeg cannot seek in
     // one: it is decoded from its start and dropped up to the trim.
-    if (!encwork::isRegularFile(media))
+    if (!encwork::isRegularFile(media.path))
         return 0.0;
+    if (media.movie())
+        return encwork::seekInMovie(media, seconds, keyFrameSeek);
     for (double back : encwork::keyFrameLookBacks()) {
         const std::string packets = listing(encwork::keyFramePacketsArgs(media, seconds, back));
         const double seek = encwork::seekBeforeKeyFrame(packets, seconds);
@@ -392,7 +401,7 @@ void check(const encwork::JobPlan& plan, const encwork::OutputFile& output, cons
     const bool told = words.told().showKept(plan);
     // Unless they are done, nothing they write is read.
     verdict.succeeded = doneUnlessStopped(quit, [&plan, &streams, &verdict, counts, written, told] {
-        verdict.damage = encwork::judgeDamage(counts, plan, [&](const std::string& media, encwork::StreamDamage& count) {
+        verdict.damage = encwork::judgeDamage(counts, plan, [&](const encwork::Source& media, encwork::StreamDamage& count) {
             return streams.countWithinSpan(media, count);
         });
         verdict.failure = verdict.damage.failure;
@@ -467,7 +476,8 @@ int runJob(const encwork::Args& classic)
     // ffmpeg's own words tell what it kept. The reader starts with the quit signals blocked,
     // so that it never takes them.
     encwork::StreamCheck streams(listing);
-    streams.setSources(plan.pictureSource, plan.soundSource, {plan.spanStart, plan.spanLength});
+    streams.setSources(plan.sourceOf(plan.pictureSource), plan.sourceOf(plan.soundSource),
+                       {plan.spanStart, plan.spanLength});
     bool reading = plan.wholeSpan();
     const auto readSources = [&] {
         if (std::exchange(reading, true))
