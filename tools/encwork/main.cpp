@@ -119,7 +119,7 @@ int probe(const std::string& file)
         stdoutText = encwork::asFileListing(stdoutText, source);
     if (status < 0 && stdoutText.empty() && stderrText.empty())
         return fail("cannot start ffprobe");
-    if (status == 0) {
+    if (status == 0 && !source.movie()) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(encwork::kLatePictureLookMs);
         stdoutText = encwork::listingPastLatePicture(file, argv, stdoutText, [until](const encwork::Args& look) {
             std::string out, err;

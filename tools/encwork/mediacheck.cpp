@@ -137,7 +137,11 @@ std::string listingPastLatePicture(const std::string& media, const Args& probeAr
         return first;
     Args again = probeArgs;
     const Args look = lookPastPictureArgs(start);
-    again.insert(again.end() - 1, look.begin(), look.end());
+    // The look's options go before the input, whether it is named with "-i" or alone.
+    auto input = again.end() - 1;
+    if (input != again.begin() && *(input - 1) == "-i")
+        --input;
+    again.insert(input, look.begin(), look.end());
     const std::string further = lister(again);
     return further.empty() ? first : further;
 }

@@ -53,9 +53,10 @@ Args lookPastPictureArgs(double pictureStart);
 // Whether ffprobe's listing of a file's streams holds a picture whose size it did not learn.
 bool pictureSizeUnknown(const std::string& listing);
 
-// The probe's listing of media (first, made by probeArgs, whose last argument names the file),
-// made again past where the picture starts when the first did not learn its size. The first
-// where the picture's start cannot be found. Other files cost nothing more.
+// The probe's listing of media (first, made by probeArgs, whose last argument names the file,
+// alone or after "-i"), made again past where the picture starts when the first did not learn
+// its size. The first where the picture's start cannot be found. Other files cost nothing
+// more.
 std::string listingPastLatePicture(const std::string& media, const Args& probeArgs, const std::string& first,
                                    const Lister& lister);
 
