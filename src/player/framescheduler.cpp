@@ -4,7 +4,10 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <QMutexLocker>
+
 #include <limits>
+#include <utility>
 
 #include "player/framedisplay.h"
 #include "player/playerclock.h"
@@ -84,6 +87,25 @@ void followSound(PlayerState& player, double now)
     SDL_mutexV(player.frame_lock);
 }
 
+// The picture's turn has come: the preview shows it now, not when it was decoded,
+// which may be long before (a picture that stands for seconds).
+void showPreviewPicture(PlayerState& player, FrameSlot& slot)
+{
+    if (slot.preview.isNull())
+        return;
+    QMutexLocker hold(&g_previewImageLock);
+    // The slot takes the picture shown until now as memory for a later one.
+    std::swap(g_previewImage, slot.preview);
+    g_previewPixelAspect = slot.preview_aspect;
+    if (!player.start_picture_kept) {
+        // Shared, so the next picture is converted into memory of its own.
+        g_startPicture = g_previewImage;
+        g_startPixelAspect = slot.preview_aspect;
+        player.start_picture_kept = true;
+    }
+    ++g_previewGeneration;
+}
+
 void updatePosition(const PlayerState& player)
 {
     // Before the first picture the video clock is the wall clock, which would read
@@ -113,11 +135,12 @@ void onRefreshTick(PlayerState& player)
     }
     while (player.frame_slot_count > 0) {
         const double now = wallSeconds();
-        const FrameSlot& vp = player.frame_slots[player.frame_read];
+        FrameSlot& vp = player.frame_slots[player.frame_read];
         if (now < vp.target_clock)
             followSound(player, now);
+        // The position moves on while a picture waits for its time.
         if (now < vp.target_clock)
-            return;
+            break;
         player.shown_pts = vp.frame_pts;
         player.shown_pts_drift = vp.frame_pts - now;
         const double nextTarget =
@@ -141,6 +164,7 @@ void onRefreshTick(PlayerState& player)
         }
         if (player.subtitle_av_stream)
             expireSubtitles(player);
+        showPreviewPicture(player, vp);
         displayCurrentFrame(player);
         player.picture_shown = 1;
         player.shown_wall = now;

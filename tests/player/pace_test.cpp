@@ -1,10 +1,12 @@
 // The preview keeps the pace of its stream, played through Play on rows added by the
 // real adding path: a raw camera stream that the player has to drop pictures of, with
 // the program held to a small share of one processor, and a camera file whose times
-// jump forward part-way, where the picture follows the sound across the jump.
+// jump forward part-way, where the picture follows the sound across the jump; and a
+// slide show, whose pictures stand for seconds each.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QTimer>
 
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "player/framescheduler.h"
@@ -155,6 +159,65 @@ private:
     qint64 m_pictureSince = 0;
     qint64 m_labelStill = 0;
     qint64 m_pictureStill = 0;
+};
+
+// What a slide show looks like as it plays: the colour of the preview's picture and
+// the label, sampled from a timer against the sound's clock, or without sound against
+// the wall time since the first picture was shown.
+class SlideWatch
+{
+public:
+    enum Colour { None, Red, Blue };
+    struct Sample
+    {
+        double at;  // the playback's time the sample was taken at
+        Colour colour;
+        int label;
+    };
+
+    explicit SlideWatch(Ui::MainWindow* ui, bool followSound) : m_ui(ui), m_sound(followSound)
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { sample(); });
+        m_tick.start(kSampleMs);
+    }
+
+    const std::vector<Sample>& samples() const { return m_samples; }
+
+private:
+    static constexpr int kSampleMs = 20;
+
+    static Colour centreColour()
+    {
+        QMutexLocker hold(&g_previewImageLock);
+        if (g_previewImage.isNull())
+            return None;
+        const QRgb pixel = g_previewImage.pixel(g_previewImage.width() / 2,
+                                                g_previewImage.height() / 2);
+        if (qRed(pixel) > 150 && qBlue(pixel) < 100)
+            return Red;
+        if (qBlue(pixel) > 150 && qRed(pixel) < 100)
+            return Blue;
+        return None;
+    }
+
+    void sample()
+    {
+        const PlayerState* player = g_currentPlayer;
+        // The sound's clock counts once the sound plays.
+        if (!player || !player->input_open || !player->picture_shown || player->is_paused ||
+            (m_sound && !soundLeads(*player)))
+            return;
+        if (!m_shown.isValid())
+            m_shown.start();
+        const double at = m_sound ? audioClock(*player) : m_shown.elapsed() / 1000.0;
+        m_samples.push_back({at, centreColour(), labelSeconds(m_ui->labelTime->text())});
+    }
+
+    Ui::MainWindow* m_ui;
+    bool m_sound;
+    QTimer m_tick;
+    QElapsedTimer m_shown;
+    std::vector<Sample> m_samples;
 };
 
 class Pace : public RowPlayerSuite
@@ -328,6 +391,63 @@ TEST_F(Pace, APictureFollowsTheSoundAcrossAJumpInTheTimes)
     EXPECT_GE(soundAfter, soundBefore + kJumpSeconds + kPlayedOnSeconds) << "the sound stood";
     EXPECT_LT(watch.longestLabelStillMs(), kLongestStillMs) << "the label stood";
     EXPECT_LT(watch.longestPictureStillMs(), kLongestStillMs) << "the picture stood";
+}
+
+// A slide show: a red picture at 0 s and a blue one at 8 s, with 12 s of sound and
+// without. Each picture is shown at its own time, not when it is decoded, and the label
+// follows the sound (or without it the pictures' clock) while the first one stands.
+TEST_F(Pace, EachPictureOfASlideShowIsShownAtItsOwnTime)
+{
+    constexpr int kSeconds = 12;
+    constexpr double kSecondPicture = 8;
+    // What a busy machine may add to a picture's turn or a label's step.
+    constexpr double kLate = 1.0;
+    constexpr double kWatchedTo = 10.5;
+    // How far a sample's time may lie from the picture it saw: the timer's step.
+    constexpr double kSampled = 0.1;
+    const QStringList slides =
+        lavfi("color=red:size=320x240:rate=1", kSeconds) + lavfi(kTone, kSeconds);
+    const QStringList codecs = {
+        "-vf", QString("drawbox=c=blue:t=fill:enable='gte(t,%1)',select='eq(n\\,0)+eq(n\\,%1)+eq(n\\,%2)'")
+                   .arg(kSecondPicture)
+                   .arg(kSeconds - 1),
+        "-fps_mode", "vfr", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    const QStringList paths =
+        makeFiles({{"slides.mkv", slides + codecs},
+                   {"silent.mkv", slides + codecs + QStringList{"-an"}}});
+    ASSERT_TRUE(QFile::exists(paths[0]) && QFile::exists(paths[1]));
+
+    for (const QString& path : paths) {
+        const bool sound = path.endsWith("slides.mkv");
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        addAsCurrentRow(path);
+        SlideWatch watch(ui(), sound);
+        Steps run({
+            {"past the second picture",
+             [&] { return !watch.samples().empty() && watch.samples().back().at >= kWatchedTo; },
+             endPlayback},
+        });
+        window().on_PlayButton_clicked();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+        // The first sample of each fault, so a wrong run reads as one line each.
+        std::optional<SlideWatch::Sample> early, late, label;
+        int blue = 0;
+        for (const SlideWatch::Sample& s : watch.samples()) {
+            if (s.at < kSecondPicture - kSampled && s.colour == SlideWatch::Blue && !early)
+                early = s;
+            if (s.at > kSecondPicture + kLate && s.colour != SlideWatch::Blue && !late)
+                late = s;
+            if (s.at > kLate && std::abs(s.label - s.at) > kLate + 0.5 && !label)
+                label = s;
+            blue += s.colour == SlideWatch::Blue;
+        }
+        EXPECT_FALSE(early) << "blue at " << early->at << " s";
+        EXPECT_FALSE(late) << "not blue at " << late->at << " s";
+        EXPECT_FALSE(label) << "the label read " << label->label << " s at " << label->at << " s";
+        EXPECT_GT(blue, 0) << watch.samples().size() << " samples";
+        window().on_StopButton_clicked();
+        window().clean();
+    }
 }
 
 }  // namespace
