@@ -184,6 +184,15 @@ protected:
             letGoOfHandle();
     }
     void letGoOfHandle() { QTest::mouseRelease(ui()->horizontalSlider, Qt::LeftButton, {}, m_mouseAt); }
+    // A left click in the groove past the handle and a middle click there: a page step
+    // and a jump of the handle to the click in the usual styles.
+    void clickGroove(int percent)
+    {
+        QSlider* slider = ui()->horizontalSlider;
+        const QPoint at(slider->width() * percent / 100, slider->height() / 2);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, at);
+        QTest::mouseClick(slider, Qt::MiddleButton, {}, at);
+    }
     QPoint m_mouseAt;
 
     // Serves events until the steps are done and no preview loop runs any more.
@@ -354,8 +363,8 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
 }
 
 // A raw stream has no length to place the handle in: the handle stays at the start
-// while the mouse drags it, held or let go, and the preview goes on as it was,
-// playing, paused or stopped.
+// while the mouse drags it, held or let go, or clicks in its groove, and the preview
+// goes on as it was, playing, paused or stopped. The label reads the length as unknown.
 TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
 {
     constexpr int kDragPercent = 60;
@@ -370,6 +379,8 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
     double atDrag = 0;
     bool pausedLook = false;
     bool stayedStopped = false;
+    QString playingLabel;
+    QString stoppedLabel;
     const auto watched = [&watch] { return watch.elapsedMs() >= kWatchMs; };
     Steps run({
         {"playing",
@@ -386,16 +397,19 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
          [&] {
              held = watch.seen();
              letGoOfHandle();
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"let go", watched,
          [&] {
              dropped = watch.seen();
+             playingLabel = ui()->labelTime->text();
              window().on_PauseButton_clicked();
          }},
         {"paused", [] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; },
          [&] {
              mouseDragHandle(kDragPercent);
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"dragged paused", watched,
@@ -411,11 +425,13 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
          },
          [&] {
              mouseDragHandle(kDragPercent);
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"dragged stopped", watched,
          [&] {
              stoppedDrag = watch.seen();
+             stoppedLabel = ui()->labelTime->text();
              stayedStopped = playerPaused() && stoppedLook();
              endPlayback();
          }},
@@ -443,6 +459,8 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
     EXPECT_EQ(stoppedDrag.pictureChanges, 0);
     EXPECT_EQ(stoppedDrag.highestLabel, 0);
     EXPECT_TRUE(stayedStopped);
+    EXPECT_TRUE(playingLabel.endsWith(" / --:--:--")) << playingLabel.toStdString();
+    EXPECT_EQ(stoppedLabel, "00:00:00 / --:--:--");
 }
 
 // The box of a seek the input refuses, come while a dialog already stands over the
