@@ -297,6 +297,31 @@ TEST_F(AddingWindow, ARawStreamShowsItsUnknownLengthAsUnknown)
               "clip.mp4|Ready|00:00:02|00:00:02");
 }
 
+// Two camera clips of 10 s joined end to end, as cat joins them, are one movie of 20 s: the
+// row's length, which the editor's limits and the size estimate take too, is their sum.
+TEST_F(AddingWindow, ClipsJoinedEndToEndReadAsTheirSum)
+{
+    const QString joined = clip("joined.MTS");
+    QFile out(joined);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (const char* colour : {"red", "blue"}) {
+        const QString part = clip(QString("part-%1.MTS").arg(colour));
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                     QString("color=c=%1:size=160x120:rate=25:duration=10").arg(colour),
+                                                     "-f", "lavfi", "-i", "sine=duration=10", "-c:v", "mpeg2video",
+                                                     "-c:a", "mp2", "-f", "mpegts", part}),
+                  0);
+        QFile in(part);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        out.write(in.readAll());
+    }
+    out.close();
+    openFiles({joined});
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(columns(0).mid(NameColumn, 4).join('|').toStdString(), "joined.MTS|Ready|00:00:20|00:00:20");
+    EXPECT_EQ(row(0)->data(OriginalColumn, DurationSecondsRole).toString(), "20");
+}
+
 TEST_F(AddingWindow, ProgressCountsTheFilesThatCanStillBecomeRows)
 {
     struct Step

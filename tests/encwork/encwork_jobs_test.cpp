@@ -80,21 +80,6 @@ QString clip(const QString& name)
                   + (name.endsWith(".mka") ? QStringList() : picture)
                   + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-af", hole, "-c:v", "libx264",
                                 "-c:a", "aac", path}), 0);
-    } else if (name.startsWith("joined.")) {
-        // Two camera clips joined end to end, as users join them: the times start again at 12 s.
-        const QString sound = name.endsWith(".MTS") ? "ac3" : "aac";
-        QFile joined(path);
-        EXPECT_TRUE(joined.open(QIODevice::WriteOnly));
-        for (const char* frequency : {"440", "660"}) {
-            const QString part = g_dir->filePath(QString("part%1.%2").arg(frequency, name.section('.', 1)));
-            EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                      "-i", "testsrc=size=320x240:rate=25:duration=12", "-f", "lavfi", "-i",
-                      QString("sine=frequency=%1:duration=12").arg(frequency), "-c:v", "libx264", "-g", "25", "-c:a",
-                      sound, "-f", "mpegts", "-mpegts_m2ts_mode", "1", part}), 0);
-            QFile file(part);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            joined.write(file.readAll());
-        }
     } else if (name.startsWith("late") && name.endsWith("s.ts")) {  // lateNs.ts: its 3 s picture from N s on
         const QString late = name.mid(4).chopped(4);
         EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -765,17 +750,134 @@ TEST_F(EncworkJobs, ATrimOfSoundWithAHoleConverts)
                         {"hole1.mka", {"-t", "7"}, "mp3"}});
 }
 
-// Two camera clips of 12 s joined end to end: the times start again at the join. A seek to
-// 11 s by time lands in the second clip, at its own eleventh second, one second before the
-// file's end.
-TEST_F(EncworkJobs, ATrimAcrossJoinedCameraClipsConverts)
+// Camera clips, each of its own colour and tone, joined end to end as cat joins them: their
+// part files, and a list of them that ffmpeg reads in a row (the reference).
+struct ClipRow
 {
-    expectTrimsConvert({{"joined.MTS", {"-ss", "2", "-t", "15"}, "avi"},
-                        {"joined.MTS", {"-ss", "2", "-t", "15"}, "mp3"},
-                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "avi"},
-                        {"joined.m2ts", {"-ss", "2", "-t", "15"}, "mp3"},
-                        {"joined.MTS", {"-ss", "11", "-t", "5"}, "avi"},
-                        {"joined.m2ts", {"-ss", "11", "-t", "5"}, "mp3"}});
+    QString joined;
+    QString list;
+};
+
+ClipRow clipRow(const QString& name, const std::vector<double>& seconds)
+{
+    static const char* const kColours[] = {"red", "blue", "white", "green", "yellow", "black"};
+    ClipRow row{g_dir->filePath(name + ".MTS"), g_dir->filePath(name + ".txt")};
+    if (QFile::exists(row.joined))
+        return row;
+    QFile joined(row.joined), list(row.list);
+    EXPECT_TRUE(joined.open(QIODevice::WriteOnly) && list.open(QIODevice::WriteOnly));
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        const QString part = g_dir->filePath(QString("%1-%2.m2ts").arg(name).arg(i));
+        const QString duration = QString("duration=%1").arg(seconds[i]);
+        EXPECT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QString("color=c=%1:size=160x120:rate=25:").arg(kColours[i % 6]) + duration, "-f", "lavfi", "-i",
+                  QString("sine=frequency=%1:sample_rate=48000:").arg(300 + 50 * i) + duration, "-c:v", "libx264",
+                  "-preset", "ultrafast", "-g", "25", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", part}),
+                  0);
+        QFile file(part);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        joined.write(file.readAll());
+        list.write(("file '" + part + "'\n").toUtf8());
+    }
+    return row;
+}
+
+ClipRow clipRowNamed(const QString& name)
+{
+    if (name == "5+20")
+        return clipRow("clips5-20", {5, 20});
+    if (name == "10+10")
+        return clipRow("clips10-10", {10, 10});
+    if (name == "2+40")
+        return clipRow("clips2-40", {2, 40});
+    if (name == "40+2")
+        return clipRow("clips40-2", {40, 2});
+    return clipRow("clips20x3", std::vector<double>(20, 3.0));
+}
+
+// Clips joined end to end are one movie: a whole conversion keeps each clip's picture with
+// its own sound, and a trim anywhere (in the first clip, across a join, in a later clip)
+// converts that span of the movie. Each equals ffmpeg's trim of the part files read in a row:
+// the sound's length, the pictures' count and the colour shown at chosen moments.
+TEST_F(EncworkJobs, CameraClipsJoinedEndToEndConvertAsOneMovie)
+{
+    const QStringList avi = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    const QStringList mp4 = {"-vcodec", "libx264", "-acodec", "libfaac"};
+    const QStringList mp3 = {"-vn", "-acodec", "libmp3lame"};
+    const QMap<QString, QStringList> reference = {{"avi", {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame"}},
+                                                  {"mp4", {"-c:v", "libx264", "-c:a", "aac"}},
+                                                  {"mp3", {"-vn", "-c:a", "libmp3lame"}}};
+    const struct
+    {
+        const char* clips;
+        QStringList trim;
+        QString extension;
+        std::vector<double> looks;  // moments of the output whose picture is compared
+        bool alsoWithoutLibav;
+    } jobs[] = {
+        {"5+20", {}, "avi", {2.5, 10.0}, false},
+        {"5+20", {"-ss", "3", "-t", "6"}, "avi", {1.0, 4.0}, true},
+        {"5+20", {"-ss", "8", "-t", "4"}, "mp4", {2.0}, false},
+        {"10+10", {}, "mp4", {5.0, 15.0}, false},
+        {"10+10", {"-ss", "2", "-t", "15"}, "mp3", {}, true},
+        {"10+10", {"-ss", "11", "-t", "5"}, "avi", {2.5}, true},
+        {"2+40", {"-ss", "1", "-t", "5"}, "mp4", {0.5, 3.0}, true},
+        {"2+40", {"-ss", "0.5", "-t", "1"}, "avi", {0.5}, false},
+        {"2+40", {}, "mp3", {}, false},
+        {"40+2", {"-ss", "39", "-t", "3"}, "mp3", {}, true},
+        {"twenty of 3 s", {"-ss", "40", "-t", "3"}, "avi", {1.0, 2.7}, true},
+        {"twenty of 3 s", {}, "mp4", {31.5, 58.5}, false},
+    };
+    QTemporaryDir folder;
+    for (const auto& job : jobs) {
+        const ClipRow row = clipRowNamed(job.clips);
+        const QString ref = folder.filePath("reference." + job.extension);
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f",
+                                                                "concat", "-safe", "0", "-i", row.list}
+                                                        + job.trim + reference[job.extension] + QStringList{ref}),
+                  0);
+        const QStringList options = job.extension == "avi" ? avi : job.extension == "mp4" ? mp4 : mp3;
+        for (const bool withLibav : {true, false}) {
+            if (!withLibav && !job.alsoWithoutLibav)
+                continue;
+            SCOPED_TRACE(QString("%1 %2 to %3%4")
+                             .arg(job.clips, job.trim.join(' '), job.extension, withLibav ? "" : ", without libav")
+                             .toStdString());
+            if (!withLibav)
+                qputenv("ENCWORK_LIBAVFORMAT", "libavformat-none.so.0");
+            const QString out = folder.filePath("converted." + job.extension);
+            const EncworkRun run = runEncwork(job.trim + QStringList{"-i", row.joined, "-y"} + options + QStringList{out});
+            qunsetenv("ENCWORK_LIBAVFORMAT");
+            ASSERT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_EQ(failedWords(run), "");
+            EXPECT_NEAR(soundSeconds(out), soundSeconds(ref), 0.1);
+            if (job.extension != "mp3")
+                EXPECT_NEAR(pictureSeconds(out), pictureSeconds(ref), 0.1);
+            for (double at : job.looks)
+                EXPECT_LT(testsupport::meanGreyDifference(testsupport::pictureAt(out, at),
+                                                          testsupport::pictureAt(ref, at)),
+                          12.0)
+                    << "at " << at << " s";
+        }
+    }
+}
+
+// The length of clips joined end to end is their sum, as the list and the editor read it.
+TEST_F(EncworkJobs, TheProbeTellsTheLengthOfJoinedClips)
+{
+    const struct
+    {
+        const char* clips;
+        const char* length;
+    } rows[] = {{"10+10", "00:00:20"}, {"5+20", "00:00:25"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.clips);
+        EncworkRun run;
+        const encoderoutput::ProbeResult probe = probeThroughPipe(clipRowNamed(r.clips).joined, &run);
+        EXPECT_EQ(probe.duration, r.length) << run.stderrAll().toStdString();
+        EXPECT_TRUE(probe.hasVideo && probe.hasAudio);
+        EXPECT_TRUE(run.stderrAll().contains("Input #0, mpegts")) << run.stderrAll().toStdString();
+    }
 }
 
 // A transport stream whose picture starts long after its sound, trimmed across the picture's

@@ -6,6 +6,7 @@
 #include "encworkrun.h"
 #include "jobplan.h"
 #include "streamcheck.h"
+#include "platform/joinedclips.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -174,7 +175,7 @@ TEST(StreamCheck, TheWrittenFileMustKeepThePictureAndSoundItsSourcesHad)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         encwork::StreamCheck check;
-        check.setSources(c.pictureSource.toStdString(), c.soundSource.toStdString(), c.span);
+        check.setSources({c.pictureSource.toStdString()}, {c.soundSource.toStdString()}, c.span);
         check.readSources();
         const std::string why = check.lacking(c.written.toStdString());
         if (*c.lacking)
@@ -212,7 +213,7 @@ TEST(StreamCheck, AChecksReadingOfATrimToTheEndIsShort)
         SCOPED_TRACE(withPicture ? "picture and sound" : "sound alone");
         const qint64 before = bytesRead();
         encwork::StreamCheck check;
-        check.setSources(withPicture ? source.toStdString() : std::string(), source.toStdString(), {10.0, -1.0});
+        check.setSources({withPicture ? source.toStdString() : std::string()}, {source.toStdString()}, {10.0, -1.0});
         check.readSources();
         ASSERT_TRUE(check.waitForSources([] { return false; }, 10));
         EXPECT_LT(bytesRead() - before, size / 5);
@@ -287,58 +288,6 @@ TEST(ToldStreams, FfmpegsOwnWordsPassOnlyAWholeJobThatMuxedEveryDeclaredKind)
         plan.soundSource = c.source.toStdString();
         plan.spanLength = c.spanLength;
         EXPECT_EQ(translator.told().showKept(plan), c.told) << words.toStdString();
-    }
-}
-
-// Times that start again are found wherever the join lies; times that only go on, also with a
-// jump forward, are not.
-TEST(TimesStartAgain, JoinedClipsAreToldFromOneClipAndFromAJumpForward)
-{
-    QTemporaryDir dir;
-    const auto clip = [&](const QString& name, int seconds, const QStringList& more = {}) {
-        const QString path = dir.filePath(name);
-        const QString duration = QString("duration=%1").arg(seconds);
-        EXPECT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:" + duration, "-f", "lavfi",
-                                     "-i", "sine=" + duration, "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3"}
-                             + more,
-                         path));
-        return path;
-    };
-    const auto joined = [&](const QString& name, const QStringList& parts) {
-        QFile out(dir.filePath(name));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        for (const QString& part : parts) {
-            QFile in(part);
-            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-            out.write(in.readAll());
-        }
-        return out.fileName();
-    };
-    const QString shortClip = clip("short.mts", 3, {"-f", "mpegts"});
-    const QString longClip = clip("long.mts", 20, {"-f", "mpegts"});
-    const QString cameraClip = clip("camera.m2ts", 20, {"-f", "mpegts", "-mpegts_m2ts_mode", "1"});
-    const QStringList dvd = {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"};
-    const QString discClip = clip("disc.vob", 20, dvd);
-    const struct
-    {
-        const char* name;
-        QString path;
-        bool again;
-    } cases[] = {
-        {"one clip", longClip, false},
-        {"a jump forward",
-         joined("jump.mts", {longClip, clip("later.mts", 10, {"-output_ts_offset", "30", "-f", "mpegts"})}), false},
-        {"two clips", joined("two.mts", {longClip, longClip}), true},
-        {"a short clip after a long one", joined("late-join.mts", {longClip, shortClip}), true},
-        {"a short clip before a long one", joined("early-join.mts", {shortClip, longClip}), true},
-        {"two camera clips with time codes", joined("two.m2ts", {cameraClip, cameraClip}), true},
-        {"one program stream", discClip, false},
-        {"two program streams", joined("two.vob", {discClip, clip("disc2.vob", 5, dvd)}), true},
-        {"MP4", clip("clip.mp4", 3), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(encwork::timesStartAgain(c.path.toStdString()), c.again);
     }
 }
 
@@ -475,3 +424,71 @@ TEST(CoverQuestion, AChapterPictureAfterATerminatorLastsAsLongAsTheSong)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether args name the concat demuxer's option before the input.
+bool readsAsMovie(const encwork::Args& args)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-f" && args[i + 1] == joinedclips::kDemuxer)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The plan decides once how each source is read: clips joined end to end as one movie, whole
+// or trimmed, whose seek is asked of the movie; a stream whose times wrap, or any other file,
+// with a seek when trimmed and from its start when whole.
+TEST(JobPlan, ClipsJoinedEndToEndAreReadAsOneMovieAndAWrapIsSought)
+{
+    QTemporaryDir dir;
+    const QStringList ts = {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"};
+    const QString part = dir.filePath("part.ts");
+    ASSERT_TRUE(make(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-f", "lavfi", "-i",
+                                 "sine=duration=6"} + ts, part));
+    const QString wrapped = dir.filePath("wrapped.ts");
+    ASSERT_TRUE(make({"-i", part, "-c", "copy", "-output_ts_offset", "95440", "-f", "mpegts"}, wrapped));
+    const QString joined = dir.filePath("joined.ts");
+    {
+        QFile out(joined), in(part);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        out.write(bytes + bytes);
+    }
+    const struct
+    {
+        const char* name;
+        QString source;
+        bool trimmed;
+        encwork::Reading reading;
+    } cases[] = {
+        {"joined, trimmed", joined, true, encwork::Reading::Clips},
+        {"joined, whole", joined, false, encwork::Reading::Clips},
+        {"wrapping, trimmed", wrapped, true, encwork::Reading::Seek},
+        {"wrapping, whole", wrapped, false, encwork::Reading::FromStart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool askedOfMovie = false;
+        const encwork::SeekPoint seekPoint = [&](const encwork::Source& media, double seconds) {
+            askedOfMovie = media.movie();
+            return seconds - 0.5;
+        };
+        const encwork::Args trim = c.trimmed ? encwork::Args{"-ss", "8", "-t", "2"} : encwork::Args{};
+        encwork::Args classic = trim;
+        for (const char* arg : {"-i", "", "-vcodec", "mpeg4", "-acodec", "libmp3lame", ""})
+            classic.push_back(arg);
+        classic[trim.size() + 1] = c.source.toStdString();
+        classic.back() = dir.filePath("out.avi").toStdString();
+        const encwork::JobPlan plan = encwork::planJob(classic, ".", seekPoint);
+        ASSERT_EQ(plan.error, "");
+        ASSERT_FALSE(plan.inputs.empty());
+        EXPECT_EQ(plan.inputs.front().reading, c.reading);
+        EXPECT_EQ(readsAsMovie(plan.ffmpegArgs), c.reading == encwork::Reading::Clips);
+        EXPECT_EQ(plan.sourceOf(c.source.toStdString()).movie(), c.reading == encwork::Reading::Clips);
+        EXPECT_EQ(askedOfMovie, c.trimmed && c.reading == encwork::Reading::Clips);
+    }
+}

@@ -1,5 +1,7 @@
 #include "containerlook.h"
 
+#include "platform/mpegstream.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,8 @@ namespace encwork {
 
 namespace {
 
+using namespace mpegstream;
+
 // AVI lists its streams, and transport and program streams show theirs, within this much
 // of the file's start; a look that finds nothing there leaves the question to libav.
 constexpr size_t kHeadBytes = 1 << 20;
@@ -21,24 +25,12 @@ constexpr uint64_t kMovieBoxLimit = 16 << 20;
 // Top-level boxes of an MP4 file walked at most; a file with more (fragments) is left to libav.
 constexpr int kTopBoxes = 64;
 
-// MPEG transport stream packets: plain, with a four-byte time code before each (as cameras
-// and discs write them), or with sixteen bytes of error correction after each.
-constexpr unsigned char kSyncByte = 0x47;
-struct PacketLayout
-{
-    size_t size;
-    size_t syncAt;
-};
-constexpr PacketLayout kPacketLayouts[] = {{188, 0}, {192, 4}, {204, 0}};
-constexpr int kSyncedPackets = 8;
 // Stream types of a transport stream's program table that carry a picture: MPEG-1, MPEG-2,
 // MPEG-4 part 2, H.264, H.265 and VC-1.
 constexpr unsigned char kPictureStreamTypes[] = {0x01, 0x02, 0x10, 0x1b, 0x24, 0xea};
-// Program stream ids 0xE0 to 0xEF carry a picture; a pack starts with 0xBA.
+// Program stream ids 0xE0 to 0xEF carry a picture.
 constexpr unsigned char kFirstPictureStreamId = 0xe0, kLastPictureStreamId = 0xef;
-constexpr unsigned char kPackStart = 0xba;
 
-uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
 uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
 uint32_t le32(const unsigned char* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
@@ -463,31 +455,6 @@ bool programStreamShowsPicture(const std::vector<unsigned char>& head)
     return false;
 }
 
-// Whether transport stream packets of a layout follow one another in data from 'from' on.
-bool syncedFrom(const std::vector<unsigned char>& data, size_t from, const PacketLayout& layout)
-{
-    bool synced = data.size() >= from + kSyncedPackets * layout.size;
-    for (int i = 0; synced && i < kSyncedPackets; ++i)
-        synced = data[from + size_t(i) * layout.size] == kSyncByte;
-    return synced;
-}
-
-// Whether head is the start of a program stream: a pack.
-bool startsWithPack(const std::vector<unsigned char>& head)
-{
-    return head.size() >= 5 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == kPackStart;
-}
-
-// The packet layout of a transport stream that starts with head; null for another file.
-const PacketLayout* transportLayout(const std::vector<unsigned char>& head)
-{
-    for (const PacketLayout& layout : kPacketLayouts) {
-        if (syncedFrom(head, layout.syncAt, layout))
-            return &layout;
-    }
-    return nullptr;
-}
-
 bool headShowsPicture(const std::vector<unsigned char>& head)
 {
     // libav reads past an ID3 tag before it looks at what follows.
@@ -501,81 +468,6 @@ bool headShowsPicture(const std::vector<unsigned char>& head)
         return programStreamShowsPicture(head);
     const PacketLayout* layout = transportLayout(head);
     return layout && transportStreamShowsPicture(head, *layout);
-}
-
-// Where the times of a file are read: at this many places spread over its bytes, this much
-// at each. Clips joined end to end last minutes each: the places meet the joins of a few.
-constexpr int kTimePlaces = 24;
-constexpr size_t kTimeWindow = 64 << 10;
-// A time at a place further on may lie this much earlier: streams are loosely interleaved,
-// and pictures come out of order.
-constexpr double kInterleaveSlack = 2.0;
-constexpr double kClockRate = 90000.0;
-
-bool isMediaStreamId(unsigned char id)
-{
-    return (id >= 0xc0 && id <= 0xef) || id == 0xbd || id == 0xfd;
-}
-
-// The time of the media packet (PES) whose start code opens data, in seconds; negative when it
-// tells none. Its marker bits must hold, as a chance start code's rarely do.
-double packetTime(const unsigned char* data, size_t size)
-{
-    constexpr size_t kLongestHeader = 6 + 16 + 2 + 5;
-    if (size < kLongestHeader || data[0] != 0 || data[1] != 0 || data[2] != 1 || !isMediaStreamId(data[3]))
-        return -1.0;
-    size_t at = 6;
-    if ((data[6] & 0xc0) == 0x80) {  // MPEG-2: flags, then the time
-        if (!(data[7] & 0x80))
-            return -1.0;
-        at = 9;
-    } else {  // MPEG-1: stuffing and a buffer size may come first
-        while (data[at] == 0xff && at < 6 + 16)
-            ++at;
-        if ((data[at] & 0xc0) == 0x40)
-            at += 2;
-    }
-    const unsigned char* t = data + at;
-    if ((t[0] & 0xe0) != 0x20 || !(t[0] & 1) || !(t[2] & 1) || !(t[4] & 1))
-        return -1.0;
-    const uint64_t ticks = uint64_t(t[0] & 0x0e) << 29 | uint64_t(t[1]) << 22 | uint64_t(t[2] & 0xfe) << 14
-        | uint64_t(t[3]) << 7 | uint64_t(t[4]) >> 1;
-    return double(ticks) / kClockRate;
-}
-
-// The first time within data read anywhere in a transport stream.
-double firstTransportTime(const std::vector<unsigned char>& data, const PacketLayout& layout)
-{
-    constexpr size_t kPacket = 188;
-    for (size_t sync = 0; sync < layout.size; ++sync) {
-        if (!syncedFrom(data, sync, layout))
-            continue;
-        for (size_t at = sync; at + kPacket <= data.size() && data[at] == kSyncByte; at += layout.size) {
-            const unsigned char* packet = data.data() + at;
-            const unsigned adaptation = (packet[3] >> 4) & 3;
-            const size_t payload = 4 + ((adaptation & 2) ? 1 + packet[4] : 0);
-            if (!(packet[1] & 0x40) || !(adaptation & 1) || payload >= kPacket)
-                continue;
-            const double time = packetTime(packet + payload, kPacket - payload);
-            if (time >= 0.0)
-                return time;
-        }
-        return -1.0;
-    }
-    return -1.0;
-}
-
-// The first time within data read anywhere in a program stream.
-double firstProgramTime(const std::vector<unsigned char>& data)
-{
-    for (size_t at = 0; at + 4 <= data.size(); ++at) {
-        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1 && isMediaStreamId(data[at + 3])) {
-            const double time = packetTime(data.data() + at, data.size() - at);
-            if (time >= 0.0)
-                return time;
-        }
-    }
-    return -1.0;
 }
 
 }  // namespace
@@ -593,32 +485,6 @@ bool showsPictureOfItsOwn(const std::string& path)
     }
     close(fd);
     return picture;
-}
-
-bool timesStartAgain(const std::string& path)
-{
-    // A named pipe is not even opened: its reader is the job, which reads it once.
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const std::vector<unsigned char> head = readAt(fd, 0, kTimeWindow);
-    const PacketLayout* layout = transportLayout(head);
-    const bool program = startsWithPack(head);
-    bool again = false;
-    double last = -1.0;
-    for (int place = 0; (layout || program) && place < kTimePlaces && !again; ++place) {
-        const std::vector<unsigned char> data = readAt(fd, uint64_t(st.st_size) / kTimePlaces * uint64_t(place), kTimeWindow);
-        const double time = layout ? firstTransportTime(data, *layout) : firstProgramTime(data);
-        if (time < 0.0)
-            continue;
-        again = last >= 0.0 && time < last - kInterleaveSlack;
-        last = time;
-    }
-    close(fd);
-    return again;
 }
 
 }  // namespace encwork

@@ -11,10 +11,4 @@ namespace encwork {
 // the look cannot tell (libav takes a chapter's pictures in MP4 for covers): libav answers.
 bool showsPictureOfItsOwn(const std::string& path);
 
-// Whether the times of a transport or program stream start again after its start, as they
-// do in camera clips joined end to end: a seek by time then lands in whichever clip holds
-// that time, often the wrong one. The times are read at places spread over the file. False
-// for any other file.
-bool timesStartAgain(const std::string& path);
-
 }  // namespace encwork

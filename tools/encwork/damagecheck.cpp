@@ -61,7 +61,7 @@ DamageVerdict judgeDamage(std::vector<StreamDamage> counts, const JobPlan& plan,
         if (count.lost <= 0 || wholeSpan || !readWithSpan || !recount)
             continue;
         StreamDamage within = count;
-        if (recount(plan.inputs[size_t(count.input)].path, within))
+        if (recount(plan.inputs[size_t(count.input)].source(), within))
             count = within;
     }
     return judgeDamage(counts);

@@ -7,6 +7,7 @@
 namespace encwork {
 
 struct JobPlan;
+struct Source;
 
 // How much of one input stream of a job could not be decoded.
 struct StreamDamage
@@ -30,7 +31,7 @@ struct DamageVerdict
 DamageVerdict judgeDamage(const std::vector<StreamDamage>& counts);
 
 // Counts one stream of media again within the job's span; false when it cannot.
-using SpanRecount = std::function<bool(const std::string& media, StreamDamage& count)>;
+using SpanRecount = std::function<bool(const Source& media, StreamDamage& count)>;
 
 // ffmpeg counts from where it started reading, which for a trim lies before the span: it
 // decodes from the key frame before the start, and damage there is none of the job's. So

@@ -2,7 +2,6 @@
 
 #include "avsscript.h"
 #include "classiclist.h"
-#include "containerlook.h"
 #include "failurereason.h"
 #include "mediacheck.h"
 #include "profiles/audiocodectable.h"
@@ -230,6 +229,8 @@ struct Job
     bool still = false;  // the picture is a song's cover
     double stillSeconds = 0.0;
     double inputSeek = 0.0;  // where the windowed inputs start decoding
+    Source media;            // the picture's input (or the sound's, without one) as it is read
+    Source soundMedia;       // a script's sound of its own
     // How far into the picture's input, read from its start, ffmpeg looks for its streams; 0
     // for as far as it does by default.
     double lookSeconds = 0.0;
@@ -357,28 +358,23 @@ void planCover(Job& job, const std::string& picture, const CoverLength& coverLen
 // within the first seconds of the input: a picture that starts later would be left out. It
 // is told to look past the picture's start, where that lies within the span; it stops looking
 // as soon as every stream is known.
-void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, const PictureStart& pictureStart)
+void planSeek(Job& job, const SeekPoint& seekPoint, const PictureStart& pictureStart)
 {
+    const Source& media = job.media;
     job.inputSeek = job.window.start;
     if (job.window.start <= 0.0 || job.still || !seekPoint)
         return;
-    // Times that start again within the file (camera clips joined end to end) make a seek by
-    // time land in whichever clip holds that time. The file is read from its start instead,
-    // and ffmpeg joins its times up as it reads.
-    if (timesStartAgain(media)) {
-        job.inputSeek = 0.0;
-        return;
-    }
-    // A job without the picture needs no key frame, only where the picture starts.
+    // A job without the picture needs no key frame, only where the picture starts. Clips in
+    // a row start their pictures with their sound.
     if (!job.wantVideo) {
-        if (pictureStartsAfter(media, job.window.start))
+        if (!media.movie() && pictureStartsAfter(media.path, job.window.start))
             job.inputSeek = 0.0;
         return;
     }
     const double found = seekPoint(media, job.window.start);
     if (found == kPictureStartsLater) {
         job.inputSeek = 0.0;
-        const double picture = pictureStart ? pictureStart(media, job.window.start) : -1.0;
+        const double picture = pictureStart && !media.movie() ? pictureStart(media.path, job.window.start) : -1.0;
         const bool withinSpan = job.window.length < 0.0 || picture < job.window.start + job.window.length;
         if (picture >= 0.0 && withinSpan)
             job.lookSeconds = picture + kLookPastPicture;
@@ -387,17 +383,20 @@ void planSeek(Job& job, const std::string& media, const SeekPoint& seekPoint, co
 }
 
 // Returns the input's number. lookSeconds as in Job.
-int addInput(JobPlan& plan, const std::string& path, bool withSpan, double seek, double lookSeconds = 0.0)
+int addInput(JobPlan& plan, const Source& source, bool withSpan, double seek, double lookSeconds = 0.0)
 {
-    if (withSpan && seek > 0.0)
+    const bool sought = withSpan && seek > 0.0;
+    if (sought)
         plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-ss", fixed(seek)});
     if (lookSeconds > 0.0) {
         const auto micros = static_cast<long long>(std::ceil(lookSeconds * 1e6));
         plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-analyzeduration", std::to_string(micros), "-probesize",
                                                        std::to_string(kLookBytes)});
     }
-    plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), {"-i", fileArg(path)});
-    plan.inputs.push_back({path, withSpan});
+    const Args input = inputArgs(source);
+    plan.ffmpegArgs.insert(plan.ffmpegArgs.end(), input.begin(), input.end());
+    const Reading reading = source.movie() ? Reading::Clips : sought ? Reading::Seek : Reading::FromStart;
+    plan.inputs.push_back({source.path, withSpan, reading, source.clips});
     return int(plan.inputs.size()) - 1;
 }
 
@@ -405,14 +404,14 @@ InputNumbers addInputs(const Job& job, JobPlan& plan)
 {
     InputNumbers numbers;
     const ScriptPlan& script = job.script;
-    addInput(plan, job.isScript ? script.videoSource : job.input, true, job.inputSeek, job.lookSeconds);
+    addInput(plan, job.media, true, job.inputSeek, job.lookSeconds);
     if (job.isScript && script.audioSource != script.videoSource)
-        numbers.sound = addInput(plan, script.audioSource, true, job.inputSeek);
+        numbers.sound = addInput(plan, job.soundMedia, true, job.inputSeek);
     if (job.isScript && job.wantVideo && !script.logo.empty())
-        numbers.logo = addInput(plan, script.logo, false, 0.0);
+        numbers.logo = addInput(plan, Source{script.logo}, false, 0.0);
     // A seek drops a cover, which has no time of its own: it is read again from the start.
     if (job.still && job.inputSeek > 0.0)
-        numbers.picture = addInput(plan, plan.pictureSource, false, 0.0);
+        numbers.picture = addInput(plan, Source{plan.pictureSource}, false, 0.0);
     return numbers;
 }
 
@@ -684,8 +683,15 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     if (!chooseCodecs(job, plan.error) || !openInput(job, plan) || !readSpan(job, plan))
         return plan;
     planCover(job, plan.pictureSource, coverLength);
+    // Clips joined end to end are read as one movie, whole or trimmed: a seek by time in the
+    // file would land in whichever clip holds that time, and ffmpeg, reading the file from its
+    // start, stops after the first clip or puts picture and sound apart.
+    const std::string& media = job.isScript ? job.script.videoSource : job.input;
+    job.media = job.still ? Source{media} : sourceFor(media);
+    if (job.isScript && job.script.audioSource != job.script.videoSource)
+        job.soundMedia = sourceFor(job.script.audioSource);
     // Also a job that leaves the picture out: the seek in its source follows the picture.
-    planSeek(job, job.isScript ? job.script.videoSource : job.input, seekPoint, pictureStart);
+    planSeek(job, seekPoint, pictureStart);
     if (pictureFrom >= 0.0 && job.wantVideo && job.inputSeek <= 0.0)
         job.lookSeconds = std::max(job.lookSeconds, pictureFrom + kLookPastPicture);
 
@@ -706,6 +712,15 @@ JobPlan planJob(const Args& classicArgs, const std::string& programDir, const Se
     addSoundCoding(job, a);
     a.insert(a.end(), {"-f", job.muxer, fileArg(job.list.output)});
     return plan;
+}
+
+Source JobPlan::sourceOf(const std::string& path) const
+{
+    for (const JobInput& input : inputs) {
+        if (input.path == path)
+            return input.source();
+    }
+    return {path};
 }
 
 std::string fixed(double value)

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "sourcereading.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace encwork {
 
-using Args = std::vector<std::string>;
+// How the job reads an input: with a seek to (or before) the span's start, from its start,
+// or as clips joined end to end, in a row as one movie. The checks read it the same way.
+enum class Reading { Seek, FromStart, Clips };
 
 // One file ffmpeg reads, as its inputs come in order.
 struct JobInput
 {
     std::string path;
     bool withSpan = false;  // read for the job's span, not whole
+    Reading reading = Reading::FromStart;
+    std::vector<joinedclips::Clip> clips;  // where it is read as clips
+
+    Source source() const { return {path, reading == Reading::Clips ? clips : std::vector<joinedclips::Clip>()}; }
 };
 
 // The ffmpeg run that carries out one job of the classic argument list.
@@ -35,6 +43,8 @@ struct JobPlan
 
     // The job converts its sources whole, without a trim.
     bool wholeSpan() const { return spanStart <= 0.0 && spanLength < 0.0; }
+    // A source as the job reads it; a path no input names is read as it is.
+    Source sourceOf(const std::string& path) const;
 };
 
 // Where to seek in media so that decoding reaches the picture at seconds (both counted from
@@ -42,7 +52,7 @@ struct JobPlan
 // kPictureStartsLater (mediacheck.h) when the picture has nothing up to seconds. A job that
 // leaves the picture out asks libav instead where the picture starts, and only where
 // seekPoint is given.
-using SeekPoint = std::function<double(const std::string& media, double seconds)>;
+using SeekPoint = std::function<double(const Source& media, double seconds)>;
 
 // For media whose only picture is a cover (a song's attached picture): how long the media
 // lasts in seconds, 0 when unknown. Negative for any other media. Asked only of a job that

@@ -1,5 +1,7 @@
 #include "libav.h"
 
+#include "sourcereading.h"
+
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/macros.h>
@@ -45,7 +47,10 @@ const Libav* loadLibav()
         || !find(library, "avcodec_receive_frame", calls.receiveFrame)
         || !find(library, "avcodec_free_context", calls.freeDecoder)
         || !find(library, "av_frame_alloc", calls.frameAlloc)
-        || !find(library, "av_frame_free", calls.frameFree))
+        || !find(library, "av_frame_free", calls.frameFree)
+        || !find(library, "av_find_input_format", calls.findInputFormat)
+        || !find(library, "av_dict_set", calls.dictSet)
+        || !find(library, "av_dict_free", calls.dictFree))
         return nullptr;
     // Whatever libav says would land among ffmpeg's messages the converter reads.
     calls.logSetLevel(AV_LOG_QUIET);
@@ -68,8 +73,25 @@ const Libav* libav()
 
 AVFormatContext* openMedia(const Libav& av, const std::string& path)
 {
+    return openMedia(av, Source{path});
+}
+
+AVFormatContext* openMedia(const Libav& av, const Source& source)
+{
+    // The options come in pairs: "-name", value.
+    const Args options = openArgs(source);
+    const AVInputFormat* format = nullptr;
+    AVDictionary* dictionary = nullptr;
+    for (size_t i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == "-f")
+            format = av.findInputFormat(options[i + 1].c_str());
+        else
+            av.dictSet(&dictionary, options[i].c_str() + 1, options[i + 1].c_str(), 0);
+    }
     AVFormatContext* context = nullptr;
-    if (av.openInput(&context, ("file:" + path).c_str(), nullptr, nullptr) < 0)
+    const int opened = av.openInput(&context, inputName(source).c_str(), format, &dictionary);
+    av.dictFree(&dictionary);
+    if (opened < 0)
         return nullptr;
     if (context->nb_streams == 0 || (context->ctx_flags & AVFMTCTX_NOHEADER))
         av.findStreamInfo(context, nullptr);

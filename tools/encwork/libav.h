@@ -13,6 +13,8 @@ extern "C" {
 
 namespace encwork {
 
+struct Source;
+
 // The libav calls the checks make, looked up in the library the headers belong to.
 struct Libav
 {
@@ -34,6 +36,9 @@ struct Libav
     decltype(&avcodec_free_context) freeDecoder = nullptr;
     decltype(&av_frame_alloc) frameAlloc = nullptr;
     decltype(&av_frame_free) frameFree = nullptr;
+    decltype(&av_find_input_format) findInputFormat = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
 };
 
 // The calls, loaded on the first use from any thread; null when the library cannot be
@@ -43,8 +48,11 @@ const Libav* libav();
 // The library's name, as the notice of a check that goes without it says.
 std::string libavLibraryName();
 
-// Opens a regular file with its streams known: read from the header, or for a container
-// without one (transport and program streams) from its first packets. Null when it cannot.
+// Opens a source as the job reads it (sourcereading.h) with its streams known: read from the
+// header, or for a container without one (transport and program streams) from its first
+// packets. Null when it cannot.
+AVFormatContext* openMedia(const Libav& av, const Source& source);
+// A file as it is, such as a written one.
 AVFormatContext* openMedia(const Libav& av, const std::string& path);
 
 }  // namespace encwork

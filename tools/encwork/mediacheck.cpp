@@ -2,6 +2,7 @@
 
 #include "jobplan.h"
 #include "probetext.h"
+#include "sourcereading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,15 +45,18 @@ const std::vector<double>& keyFrameLookBacks()
     return steps;
 }
 
-Args keyFramePacketsArgs(const std::string& media, double at, double back)
+Args keyFramePacketsArgs(const Source& media, double at, double back)
 {
     // "+A%+B" counts A from the file's start and reads B seconds from there.
-    const std::string interval = back < 0.0 || back >= at
+    const std::string interval = back < 0.0 || back >= at || !listingSeeks(media)
         ? "%+" + fixed(at + kStampSlack)
         : "+" + fixed(at - back) + "%+" + fixed(back + kStampSlack);
-    return {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
-            "-show_entries", "stream=index:packet=pts_time,dts_time,flags:format=start_time,format_name",
-            "-of", "default", fileArg(media)};
+    Args args = {"ffprobe", "-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
+                 "-show_entries", "stream=index:packet=pts_time,dts_time,flags:format=start_time,format_name",
+                 "-of", "default"};
+    const Args input = inputArgs(media);
+    args.insert(args.end(), input.begin(), input.end());
+    return args;
 }
 
 double seekBeforeKeyFrame(const std::string& listing, double at)

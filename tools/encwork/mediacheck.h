@@ -6,6 +6,8 @@
 
 namespace encwork {
 
+struct Source;
+
 using Args = std::vector<std::string>;
 
 // Runs a program with these arguments and gives what it printed; empty when it failed.
@@ -22,7 +24,7 @@ const std::vector<double>& keyFrameLookBacks();
 
 // ffprobe's arguments that list the picture's packets from back seconds before seconds
 // (both counted from the file's start) up to seconds.
-Args keyFramePacketsArgs(const std::string& media, double seconds, double back);
+Args keyFramePacketsArgs(const Source& media, double seconds, double back);
 
 // From that listing: where the job seeks, counted from the file's start, to land before
 // the last key frame at or before seconds; negative when the listing holds none, and

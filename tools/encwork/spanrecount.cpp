@@ -28,10 +28,15 @@ bool inSpan(double from, double to, Span span)
 }
 
 // "+A%+B" counts A from the file's start and reads B seconds from where it starts reading.
-std::vector<std::string> spanIntervalArgs(Span span)
+std::vector<std::string> spanIntervalArgs(Span span, bool seeks)
 {
     if (span.start <= 0.0 && span.length < 0.0)
         return {};
+    if (!seeks) {
+        if (span.length < 0.0)
+            return {};
+        return {"-read_intervals", "%+" + fixed(span.start + span.length + kInterleaveSeconds)};
+    }
     const std::string length = span.length >= 0.0 ? "+" + fixed(span.length + kInterleaveSeconds) : "";
     // No seek for a span from the start: a seek to 0 follows the picture, which may start later.
     const std::string start = span.start > 0.0 ? "+" + fixed(span.start) : "";
@@ -42,9 +47,9 @@ std::vector<std::string> spanIntervalArgs(Span span)
 // start, so a frame falls on the same side of the span's edges as its packet. Decoding
 // starts at the key frame before the span, as the job's did, so what the span's pictures
 // refer to is there.
-bool libavSpanDamage(const Libav& av, const std::string& path, Span span, StreamDamage& count)
+bool libavSpanDamage(const Libav& av, const Source& source, Span span, StreamDamage& count)
 {
-    AVFormatContext* context = openMedia(av, path);
+    AVFormatContext* context = openMedia(av, source);
     if (!context)
         return false;
     AVStream* stream = count.stream >= 0 && unsigned(count.stream) < context->nb_streams
@@ -108,13 +113,15 @@ bool libavSpanDamage(const Libav& av, const std::string& path, Span span, Stream
     return ready;
 }
 
-std::vector<std::string> spanDecodeArgs(const std::string& path, int stream, Span span)
+std::vector<std::string> spanDecodeArgs(const Source& source, int stream, Span span)
 {
     std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", std::to_string(stream)};
-    const std::vector<std::string> interval = spanIntervalArgs(span);
+    const std::vector<std::string> interval = spanIntervalArgs(span, listingSeeks(source));
     args.insert(args.end(), interval.begin(), interval.end());
     args.insert(args.end(), {"-show_entries", "format=start_time:packet=pts_time,dts_time"
-                             ":frame=best_effort_timestamp_time", "-of", "default", fileArg(path)});
+                             ":frame=best_effort_timestamp_time", "-of", "default"});
+    const Args input = inputArgs(source);
+    args.insert(args.end(), input.begin(), input.end());
     return args;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "damagecheck.h"
+#include "sourcereading.h"
 
 #include <string>
 #include <vector>
@@ -27,17 +28,18 @@ bool inSpan(double from, double to, Span span);
 
 // ffprobe's arguments that read the span of a file, from the key frame before it; none for
 // the whole file.
-std::vector<std::string> spanIntervalArgs(Span span);
+// seeks false for a source whose listing cannot seek (sourcereading.h): read from its start.
+std::vector<std::string> spanIntervalArgs(Span span, bool seeks = true);
 
 // Counting one stream of a source again within a span, after the job: its packets there and
 // how many of them could not be decoded. It decodes the span once more.
 
 // With libav; false when the stream cannot be decoded here.
-bool libavSpanDamage(const Libav& av, const std::string& path, Span span, StreamDamage& count);
+bool libavSpanDamage(const Libav& av, const Source& source, Span span, StreamDamage& count);
 
 // ffprobe's listing of one stream's packets and decoded frames over the span, and the same
 // count from it; false when the listing holds nothing of the file.
-std::vector<std::string> spanDecodeArgs(const std::string& path, int stream, Span span);
+std::vector<std::string> spanDecodeArgs(const Source& source, int stream, Span span);
 bool probeSpanDamage(const std::string& listing, Span span, StreamDamage& count);
 
 }  // namespace encwork

@@ -101,11 +101,11 @@ bool readSpanKinds(const Libav& av, AVFormatContext* context, Span span, StreamK
 // start, the seek lands on its first packet, past the others' packets before it, or fails.
 // The source is then read from its beginning, which holds only those others up to there.
 // soundWithin, where given, is how much sound the span's head holds.
-bool libavSourceKinds(const Libav& av, const std::string& path, Span span, StreamKinds& carried,
+bool libavSourceKinds(const Libav& av, const Source& source, Span span, StreamKinds& carried,
                       double* soundWithin)
 {
     StreamKinds declared;
-    AVFormatContext* context = openMedia(av, path);
+    AVFormatContext* context = openMedia(av, source);
     if (!context)
         return false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
@@ -125,7 +125,7 @@ bool libavSourceKinds(const Libav& av, const std::string& path, Span span, Strea
         (span.start <= 0.0 || sought) && readSpanKinds(av, context, span, declared, carried, sound, measured);
     if (!whole && !covers(carried, declared)) {
         av.closeInput(&context);
-        context = openMedia(av, path);
+        context = openMedia(av, source);
         carried = {};
         sound = SoundSpan(span, timesRestart);
         if (context)
@@ -158,16 +158,18 @@ StreamKinds libavKeptKinds(const Libav& av, const std::string& path, StreamKinds
 }
 
 // The same from ffprobe's packet listing.
-std::vector<std::string> packetListArgs(const std::string& path, Span span)
+std::vector<std::string> packetListArgs(const Source& source, Span span)
 {
     std::vector<std::string> args = {"ffprobe", "-v", "error"};
-    const std::vector<std::string> interval = spanIntervalArgs(span);
+    const std::vector<std::string> interval = spanIntervalArgs(span, listingSeeks(source));
     args.insert(args.end(), interval.begin(), interval.end());
     args.insert(args.end(), {"-show_entries",
                              "format=start_time,format_name:stream=index,codec_type"
                              ":stream_disposition=attached_pic"
                              ":packet=stream_index,pts_time,dts_time,duration_time",
-                             "-of", "default", fileArg(path)});
+                             "-of", "default"});
+    const Args input = inputArgs(source);
+    args.insert(args.end(), input.begin(), input.end());
     return args;
 }
 
@@ -278,7 +280,7 @@ StreamCheck::~StreamCheck()
         m_reader.join();
 }
 
-void StreamCheck::setSources(const std::string& pictureSource, const std::string& soundSource, Span span)
+void StreamCheck::setSources(const Source& pictureSource, const Source& soundSource, Span span)
 {
     m_pictureSource = pictureSource;
     m_soundSource = soundSource;
@@ -316,24 +318,24 @@ bool StreamCheck::waitForSources(const std::function<bool()>& stopped, int stepM
     return true;
 }
 
-bool StreamCheck::sourceKinds(const std::string& path, StreamKinds& carried)
+bool StreamCheck::sourceKinds(const Source& source, StreamKinds& carried)
 {
     carried = {};
-    if (path.empty())
+    if (source.path.empty())
         return true;  // a kind the job leaves out
-    if (!isRegularFile(path))
+    if (!isRegularFile(source.path))
         return false;
     // Only a trim can make the job take less sound than the span holds: a seek that lands
     // late.
-    const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && path == m_soundSource;
+    const bool measured = (m_span.start > 0.0 || m_span.length >= 0.0) && source.path == m_soundSource.path;
     if (const Libav* av = libav())
-        return libavSourceKinds(*av, path, m_span, carried, measured ? &m_soundWithin : nullptr);
-    ListedKinds listed = probeKinds(m_lister(packetListArgs(path, m_span)), m_span, false, carried);
+        return libavSourceKinds(*av, source, m_span, carried, measured ? &m_soundWithin : nullptr);
+    ListedKinds listed = probeKinds(m_lister(packetListArgs(source, m_span)), m_span, false, carried);
     if (listed.read && m_span.start > 0.0 && listed.landedLate) {
         // As with libav: the listing's seek followed the picture past what lay before it.
         const Span fromStart{0.0, m_span.length < 0.0 ? -1.0 : m_span.start + m_span.length};
         carried = {};
-        listed = probeKinds(m_lister(packetListArgs(path, fromStart)), m_span, false, carried);
+        listed = probeKinds(m_lister(packetListArgs(source, fromStart)), m_span, false, carried);
     }
     if (measured)
         m_soundWithin = listed.soundWithin;
@@ -345,7 +347,7 @@ StreamKinds StreamCheck::keptKinds(const std::string& path, StreamKinds wanted)
     if (const Libav* av = libav())
         return libavKeptKinds(*av, path, wanted);
     StreamKinds kept;
-    probeKinds(m_lister(packetListArgs(path, {})), {}, true, kept);
+    probeKinds(m_lister(packetListArgs(Source{path}, {})), {}, true, kept);
     return kept;
 }
 
@@ -360,7 +362,7 @@ void StreamCheck::readSourcesNow()
     StreamKinds picture, sound;
     const bool pictureRead = sourceKinds(m_pictureSource, picture);
     bool soundRead = pictureRead;
-    if (m_soundSource == m_pictureSource)
+    if (m_soundSource.path == m_pictureSource.path)
         sound = picture;
     else
         soundRead = sourceKinds(m_soundSource, sound);
@@ -369,13 +371,13 @@ void StreamCheck::readSourcesNow()
     m_read = true;
 }
 
-bool StreamCheck::countWithinSpan(const std::string& path, StreamDamage& count)
+bool StreamCheck::countWithinSpan(const Source& source, StreamDamage& count)
 {
-    if (!isRegularFile(path))
+    if (!isRegularFile(source.path))
         return false;
     if (const Libav* av = libav())
-        return libavSpanDamage(*av, path, m_span, count);
-    return m_lister && probeSpanDamage(m_lister(spanDecodeArgs(path, count.stream, m_span)), m_span, count);
+        return libavSpanDamage(*av, source, m_span, count);
+    return m_lister && probeSpanDamage(m_lister(spanDecodeArgs(source, count.stream, m_span)), m_span, count);
 }
 
 std::string StreamCheck::lacking(const std::string& written)

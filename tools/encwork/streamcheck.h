@@ -2,6 +2,7 @@
 
 #include "damagecheck.h"
 #include "mediacheck.h"
+#include "sourcereading.h"
 #include "spanrecount.h"
 
 #include <condition_variable>
@@ -53,7 +54,7 @@ public:
     // The sources the file is checked against; an empty source stands for a kind of stream
     // the job does not keep. They are read when the file is checked, unless readSources
     // started their reading before.
-    void setSources(const std::string& pictureSource, const std::string& soundSource, Span span = {});
+    void setSources(const Source& pictureSource, const Source& soundSource, Span span = {});
     // Starts reading the sources on a thread beside the running job.
     void readSources();
 
@@ -68,7 +69,7 @@ public:
     // Counts one stream of a source again within the span: its packets there and how many
     // of them could not be decoded. False for a source that may not be read again (a pipe)
     // or cannot be decoded here. Meant for after the job: it decodes the span once more.
-    bool countWithinSpan(const std::string& path, StreamDamage& count);
+    bool countWithinSpan(const Source& source, StreamDamage& count);
 
     // One line for the job's error output when the check works without libav; else empty.
     const std::string& notice() const { return m_notice; }
@@ -76,14 +77,14 @@ public:
 private:
     void readSourcesNow();
     // False for a source that could not be read: no regular file, or not media here.
-    bool sourceKinds(const std::string& path, StreamKinds& carried);
+    bool sourceKinds(const Source& source, StreamKinds& carried);
     StreamKinds keptKinds(const std::string& path, StreamKinds wanted);
     std::string holdsNothing(const std::string& written);
     std::string shortOfSound(const std::string& written);
 
     Lister m_lister;
-    std::string m_pictureSource;
-    std::string m_soundSource;
+    Source m_pictureSource;
+    Source m_soundSource;
     Span m_span;
     std::thread m_reader;
     std::mutex m_doneMutex;

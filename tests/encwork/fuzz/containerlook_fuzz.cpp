@@ -1,14 +1,16 @@
 // Feeds the header look any bytes and holds its answer to libav's: a file the look says
 // shows a picture of its own must not be one that libav reads as a song with its cover. The
-// look at a stream's times reads the same bytes.
+// description of clips joined end to end reads the same bytes.
 // With CONTAINERLOOK_FUZZ_ALONE set, libav is not asked: a run many times as fast, which
 // finds only what the sanitizers catch.
 #include "containerlook.h"
 #include "coverquestion.h"
+#include "platform/joinedclips.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pictures.cover && !pictures.own)
             std::abort();
     }
-    encwork::timesStartAgain(path);
+    const std::vector<joinedclips::Clip> clips = joinedclips::clipsOf(path);
+    long long end = 0;
+    for (const joinedclips::Clip& clip : clips) {
+        // The clips lie in file order, one after another, within the file.
+        if (clip.byteStart != end || clip.byteEnd <= clip.byteStart || clip.byteEnd > (long long)size)
+            std::abort();
+        end = clip.byteEnd;
+    }
+    if (!clips.empty() && end != (long long)size)
+        std::abort();
     return 0;
 }
