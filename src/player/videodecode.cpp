@@ -97,6 +97,16 @@ bool beforeSeekLanding(const PlayerState& player, int64_t timestamp)
     return t < landing / double(AV_TIME_BASE) - frameDuration(player) / 2;
 }
 
+// A picture decoded when the pause came waits with it: one queued now would be shown
+// at its turn, and the paused preview would move on after the pause.
+bool waitWhilePaused(PlayerState& player)
+{
+    while (player.is_paused && !aborted(player))
+        waitForPlayerChange(player, kPausePollMs,
+                            [&player] { return !player.is_paused || aborted(player); });
+    return !aborted(player);
+}
+
 bool waitForFreeSlot(PlayerState& player)
 {
     FrameLock hold(player);
@@ -225,7 +235,9 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
         return Step::Next;
     }
 
-    if (!waitForFreeSlot(player))
+    // Paused again while the ring was full: only this thread fills it, so the slot
+    // stays free meanwhile.
+    if (!waitWhilePaused(player) || !waitForFreeSlot(player) || !waitWhilePaused(player))
         return Step::End;
     FrameSlot& slot = player.frame_slots[player.frame_write];
     if (!ensureOverlay(player, slot, frame))
@@ -305,9 +317,7 @@ int videoDecodeThread(void* opaque)
     AVPacket* packet = nullptr;
     bool running = true;
     while (running) {
-        while (player.is_paused && !aborted(player))
-            waitForPlayerChange(player, kPausePollMs,
-                                [&player] { return !player.is_paused || aborted(player); });
+        waitWhilePaused(player);
         if (popPacket(player.video_packets, &packet) < 0)
             break;
         if (isFlushPacket(packet)) {

@@ -2,7 +2,8 @@
 // real adding path: a raw camera stream that the player has to drop pictures of, with
 // the program held to a small share of one processor, and a camera file whose times
 // jump forward part-way, where the picture follows the sound across the jump; and a
-// slide show, whose pictures stand for seconds each.
+// slide show, whose pictures stand for seconds each; and camera clips joined end to end,
+// which play as one movie.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -161,13 +163,28 @@ private:
     qint64 m_pictureStill = 0;
 };
 
+enum class Colour { None, Red, Blue };
+
+// The colour in the middle of the preview's picture.
+Colour previewColour()
+{
+    QMutexLocker hold(&g_previewImageLock);
+    if (g_previewImage.isNull())
+        return Colour::None;
+    const QRgb pixel = g_previewImage.pixel(g_previewImage.width() / 2, g_previewImage.height() / 2);
+    if (qRed(pixel) > 150 && qBlue(pixel) < 100)
+        return Colour::Red;
+    if (qBlue(pixel) > 150 && qRed(pixel) < 100)
+        return Colour::Blue;
+    return Colour::None;
+}
+
 // What a slide show looks like as it plays: the colour of the preview's picture and
 // the label, sampled from a timer against the sound's clock, or without sound against
 // the wall time since the first picture was shown.
 class SlideWatch
 {
 public:
-    enum Colour { None, Red, Blue };
     struct Sample
     {
         double at;  // the playback's time the sample was taken at
@@ -186,20 +203,6 @@ public:
 private:
     static constexpr int kSampleMs = 20;
 
-    static Colour centreColour()
-    {
-        QMutexLocker hold(&g_previewImageLock);
-        if (g_previewImage.isNull())
-            return None;
-        const QRgb pixel = g_previewImage.pixel(g_previewImage.width() / 2,
-                                                g_previewImage.height() / 2);
-        if (qRed(pixel) > 150 && qBlue(pixel) < 100)
-            return Red;
-        if (qBlue(pixel) > 150 && qRed(pixel) < 100)
-            return Blue;
-        return None;
-    }
-
     void sample()
     {
         const PlayerState* player = g_currentPlayer;
@@ -210,7 +213,7 @@ private:
         if (!m_shown.isValid())
             m_shown.start();
         const double at = m_sound ? audioClock(*player) : m_shown.elapsed() / 1000.0;
-        m_samples.push_back({at, centreColour(), labelSeconds(m_ui->labelTime->text())});
+        m_samples.push_back({at, previewColour(), labelSeconds(m_ui->labelTime->text())});
     }
 
     Ui::MainWindow* m_ui;
@@ -433,18 +436,83 @@ TEST_F(Pace, EachPictureOfASlideShowIsShownAtItsOwnTime)
         std::optional<SlideWatch::Sample> early, late, label;
         int blue = 0;
         for (const SlideWatch::Sample& s : watch.samples()) {
-            if (s.at < kSecondPicture - kSampled && s.colour == SlideWatch::Blue && !early)
+            if (s.at < kSecondPicture - kSampled && s.colour == Colour::Blue && !early)
                 early = s;
-            if (s.at > kSecondPicture + kLate && s.colour != SlideWatch::Blue && !late)
+            if (s.at > kSecondPicture + kLate && s.colour != Colour::Blue && !late)
                 late = s;
             if (s.at > kLate && std::abs(s.label - s.at) > kLate + 0.5 && !label)
                 label = s;
-            blue += s.colour == SlideWatch::Blue;
+            blue += s.colour == Colour::Blue;
         }
         EXPECT_FALSE(early) << "blue at " << early->at << " s";
         EXPECT_FALSE(late) << "not blue at " << late->at << " s";
         EXPECT_FALSE(label) << "the label read " << label->label << " s at " << label->at << " s";
         EXPECT_GT(blue, 0) << watch.samples().size() << " samples";
+        window().on_StopButton_clicked();
+        window().clean();
+    }
+}
+
+// Camera clips joined end to end play as one movie: the label reads their summed length
+// and counts on across the join instead of starting again, and a seek into the second
+// clip lands there and shows its picture.
+TEST_F(Pace, ClipsJoinedEndToEndPlayAsOneMovie)
+{
+    constexpr double kSeekTo = 15;
+    const struct
+    {
+        const char* name;
+        QList<double> seconds;
+    } movies[] = {{"clips10-10.MTS", {10, 10}}, {"clips5-20.MTS", {5, 20}}};
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const QString path = m_files.filePath(movie.name);
+        ASSERT_TRUE(testsupport::makeJoinedClips(path, movie.seconds));
+        const int first = int(movie.seconds.front());
+        const double length = std::accumulate(movie.seconds.begin(), movie.seconds.end(), 0.0);
+        const auto label = [this] { return labelSeconds(ui()->labelTime->text()); };
+        addAsCurrentRow(path);
+        int highest = -1;
+        bool fellBack = false;
+        QString lengthText;
+        double landedAt = -1;
+        Colour landedOn = Colour::None;
+        int landedLabel = -1;
+        Steps run({
+            {"past the join",
+             [&] {
+                 const int now = label();
+                 fellBack = fellBack || now < highest - 1;
+                 highest = std::max(highest, now);
+                 return pictureShown() && now >= first + 2;
+             },
+             [&] {
+                 lengthText = ui()->labelTime->text().mid(11);
+                 window().on_horizontalSlider_sliderPressed();
+                 const int percent = int(kSeekTo / length * 100);
+                 ui()->horizontalSlider->setValue(percent);
+                 window().on_horizontalSlider_sliderMoved(percent);
+                 window().on_horizontalSlider_sliderReleased();
+             }},
+            {"landed",
+             [&] {
+                 return !g_currentPlayer->seek_pending && g_currentPlayer->picture_shown &&
+                        playPosition() >= kSeekTo && label() >= kSeekTo;
+             },
+             [&] {
+                 landedAt = playPosition();
+                 landedOn = previewColour();
+                 landedLabel = label();
+                 endPlayback();
+             }},
+        });
+        window().on_PlayButton_clicked();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+        EXPECT_EQ(clockSeconds(lengthText), int(length)) << lengthText.toStdString();
+        EXPECT_FALSE(fellBack) << "the label started again, highest " << highest;
+        EXPECT_LT(landedAt, kSeekTo + 2);
+        EXPECT_EQ(landedOn, Colour::Blue);
+        EXPECT_LT(landedLabel, kSeekTo + 2);
         window().on_StopButton_clicked();
         window().clean();
     }
