@@ -1,7 +1,5 @@
 #include "player/videodecode.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>

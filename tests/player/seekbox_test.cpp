@@ -147,6 +147,27 @@ protected:
                !ui()->StopButton->isEnabled() && !ui()->widgetTryMovie->isEnabled();
     }
 
+    // Whether the preview box showed the same picture in the last two shots, a quarter
+    // second apart: the pictures queued before a pause are shown at their turn, and the
+    // last one painted a moment later.
+    bool previewStill()
+    {
+        int changes = 0;
+        int shots = 0;
+        m_still.sample(changes, shots);
+        if (shots == 0)
+            return false;
+        m_stillShots = changes > 0 ? 1 : m_stillShots + 1;
+        return m_stillShots >= 2;
+    }
+    void resetStill()
+    {
+        m_still.reset();
+        m_stillShots = 0;
+    }
+    PictureChanges m_still;
+    int m_stillShots = 0;
+
     // The seek handle pressed, moved to percent and let go, as the slider calls its
     // slots for a drag.
     void dragHandleTo(int percent)
@@ -273,8 +294,10 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
              [&] {
                  draggedOn = watch.seen();
                  window().on_PauseButton_clicked();
+                 resetStill();
              }},
-            {"paused", orBox([] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; }),
+            {"paused", orBox([&] { return playerPaused() && g_currentPlayer->frame_slot_count == 0 &&
+                                          previewStill(); }),
              [&] { watch.reset(); }},
             {"watched paused", orBox([&] { return watch.elapsedMs() >= kWatchMs; }),
              [&] {
@@ -405,8 +428,12 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
              dropped = watch.seen();
              playingLabel = ui()->labelTime->text();
              window().on_PauseButton_clicked();
+             resetStill();
          }},
-        {"paused", [] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; },
+        {"paused",
+         [&] {
+             return playerPaused() && g_currentPlayer->frame_slot_count == 0 && previewStill();
+         },
          [&] {
              mouseDragHandle(kDragPercent);
              clickGroove(kDragPercent);
