@@ -134,6 +134,7 @@ public slots:
     void on_horizontalSlider_sliderPressed();
     void on_horizontalSlider_sliderMoved(int position);
     void on_horizontalSlider_sliderReleased();
+    void on_horizontalSlider_actionTriggered(int action);
     void on_volumeHSlider_valueChanged(int value);
     void on_MuteButton_clicked();
     void on_unMuteButton_clicked();
@@ -248,6 +249,9 @@ private:
     void updateTimeLabel(double position);
     // The handle and the label where the player's playback is.
     void showPlayPosition(const PlayerState& player);
+    // Whether the seek handle stays where the poll puts it: the preview's input, or
+    // without a player the current row, has no known length to seek in.
+    bool seekHandleHeld() const;
     // The box of a seek the user asked for and the input of player serial refused: the
     // handle and the label where the playback is, and a playing preview paused until
     // the box is closed.

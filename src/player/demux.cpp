@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "platform/movieinput.h"
 #include "platform/threadname.h"
 #include "player/audiooutput.h"
 #include "player/inputend.h"
@@ -94,7 +95,8 @@ bool openInput(PlayerState& player)
     input->interrupt_callback.callback = isPlayerAborting;
     input->interrupt_callback.opaque = &player;
     applyOptions(input, g_formatOptions);
-    const int opened = avformat_open_input(&input, player.media_path.constData(), nullptr, nullptr);
+    // Camera clips joined end to end play as one movie, their times in a row.
+    const int opened = movieinput::open(&input, player.media_path.toStdString());
     if (opened < 0) {
         showWorkerBox(player, QString("%1: %2\n").arg(pathText(player), errorText(opened)));
         return false;

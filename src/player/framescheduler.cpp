@@ -4,7 +4,10 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <QMutexLocker>
+
 #include <limits>
+#include <utility>
 
 #include "player/framedisplay.h"
 #include "player/playerclock.h"
@@ -63,25 +66,45 @@ void expireSubtitles(PlayerState& player)
     SDL_mutexV(player.subtitle_lock);
 }
 
-// A jump forward in the times passes for a plausible delay when its first picture is
-// queued, before the sound has come to it; once the sound's clock has passed that
-// picture the wait is cut short, and the pictures scheduled after it move up by as much.
-// While paused nothing moves.
+// The sound sets the pace: the picture at the read index falls due when the sound
+// reaches its time, and the pictures scheduled after it move by as much. While paused
+// nothing moves.
 void followSound(PlayerState& player, double now)
 {
-    const FrameSlot& vp = player.frame_slots[player.frame_read];
-    if (player.is_paused || !soundLeads(player) ||
-        !schedulerules::soundPassed(vp.frame_pts, audioClock(player)))
+    if (player.is_paused || !soundLeads(player))
         return;
+    const double audio = audioClock(player);
     SDL_mutexP(player.frame_lock);
-    // Read again under the lock: a flush may have made the pictures due at once.
-    const double cut = vp.target_clock - now;
-    if (cut > 0) {
+    // Read under the lock: a flush may have made the pictures due at once.
+    const FrameSlot& vp = player.frame_slots[player.frame_read];
+    const double shift =
+        vp.target_clock > 0 ? schedulerules::soundShift(vp.frame_pts, audio, vp.target_clock - now)
+                            : 0;
+    if (shift != 0) {
         for (int i = 0; i < player.frame_slot_count; ++i)
-            player.frame_slots[(player.frame_read + i) % kFrameSlots].target_clock -= cut;
-        player.frame_due_time -= cut;
+            player.frame_slots[(player.frame_read + i) % kFrameSlots].target_clock += shift;
+        player.frame_due_time += shift;
     }
     SDL_mutexV(player.frame_lock);
+}
+
+// The picture's turn has come: the preview shows it now, not when it was decoded,
+// which may be long before (a picture that stands for seconds).
+void showPreviewPicture(PlayerState& player, FrameSlot& slot)
+{
+    if (slot.preview.isNull())
+        return;
+    QMutexLocker hold(&g_previewImageLock);
+    // The slot takes the picture shown until now as memory for a later one.
+    std::swap(g_previewImage, slot.preview);
+    g_previewPixelAspect = slot.preview_aspect;
+    if (!player.start_picture_kept) {
+        // Shared, so the next picture is converted into memory of its own.
+        g_startPicture = g_previewImage;
+        g_startPixelAspect = slot.preview_aspect;
+        player.start_picture_kept = true;
+    }
+    ++g_previewGeneration;
 }
 
 void updatePosition(const PlayerState& player)
@@ -113,11 +136,11 @@ void onRefreshTick(PlayerState& player)
     }
     while (player.frame_slot_count > 0) {
         const double now = wallSeconds();
-        const FrameSlot& vp = player.frame_slots[player.frame_read];
+        FrameSlot& vp = player.frame_slots[player.frame_read];
+        followSound(player, now);
+        // The position moves on while a picture waits for its time.
         if (now < vp.target_clock)
-            followSound(player, now);
-        if (now < vp.target_clock)
-            return;
+            break;
         player.shown_pts = vp.frame_pts;
         player.shown_pts_drift = vp.frame_pts - now;
         const double nextTarget =
@@ -141,6 +164,7 @@ void onRefreshTick(PlayerState& player)
         }
         if (player.subtitle_av_stream)
             expireSubtitles(player);
+        showPreviewPicture(player, vp);
         displayCurrentFrame(player);
         player.picture_shown = 1;
         player.shown_wall = now;

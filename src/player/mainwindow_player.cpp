@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <optional>
+
 #include "app/settings.h"
+#include "conversion/encoderoutput.h"
 #include "conversion/fileitem.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop.h"
@@ -33,6 +36,12 @@ constexpr int kStopPausedMs = 80;
 // whether a move has resumed a player that was paused then.
 int g_pausedBeforeDrag = -1;
 int g_dragResumed = 0;
+
+// Whether the list knows the row's length; a raw camera stream's it does not.
+bool rowLengthKnown(const QTreeWidgetItem& row)
+{
+    return row.text(OriginalColumn) != QLatin1String(encoderoutput::kUnknownDuration);
+}
 
 // The current player while its demux thread is inside its file.
 PlayerState* openPlayer()
@@ -269,10 +278,20 @@ void MainWindow::showPlayPosition(const PlayerState& player)
 void MainWindow::updateTimeLabel(double position)
 {
     const QTreeWidgetItem* row = currentRow();
-    const int duration =
-        row ? row->data(OriginalColumn, FileItemRoles::DurationSecondsRole).toInt()
-            : 0;
+    std::optional<int> duration;
+    if (!row)
+        duration = 0;
+    else if (rowLengthKnown(*row))
+        duration = row->data(OriginalColumn, FileItemRoles::DurationSecondsRole).toInt();
     ui->labelTime->setText(previewrules::timeLabelText(row != nullptr, duration, position));
+}
+
+bool MainWindow::seekHandleHeld() const
+{
+    if (const PlayerState* player = openPlayer())
+        return !previewrules::handleSeeks(player->input_duration_us);
+    const QTreeWidgetItem* row = currentRow();
+    return row && !rowLengthKnown(*row);
 }
 
 // A modal box that comes up while the handle is held takes the button's release: the
@@ -333,7 +352,7 @@ void MainWindow::on_horizontalSlider_sliderPressed()
         return;
     // Nothing to seek in a stream of unknown length: the preview goes on as it is and
     // the poll keeps the handle where it shows the preview.
-    if (player && !previewrules::handleSeeks(player->input_duration_us))
+    if (seekHandleHeld())
         return;
     m_scanTimer.stop();
     if (!player)
@@ -352,7 +371,7 @@ void MainWindow::on_horizontalSlider_sliderMoved(int value)
     PlayerState* player = openPlayer();
     if (!player)
         return;
-    if (!previewrules::handleSeeks(player->input_duration_us)) {
+    if (seekHandleHeld()) {
         // The move is undone before the slider takes it as its value, so the handle
         // never leaves the place the poll gave it.
         ui->horizontalSlider->setSliderPosition(ui->horizontalSlider->value());
@@ -380,6 +399,15 @@ void MainWindow::on_horizontalSlider_sliderReleased()
     }
     g_dragResumed = 0;
     g_pausedBeforeDrag = -1;
+}
+
+// Every way of moving the handle comes here before the slider takes the new place: a
+// drag, a click in the groove, a middle click, the keys and the wheel. Where there is
+// nothing to seek the move is undone, so the handle never leaves the poll's place.
+void MainWindow::on_horizontalSlider_actionTriggered(int)
+{
+    if (seekHandleHeld())
+        ui->horizontalSlider->setSliderPosition(ui->horizontalSlider->value());
 }
 
 void MainWindow::on_volumeHSlider_valueChanged(int value)

@@ -4,6 +4,7 @@
 // playback works on one PlayerState; what a thread may touch is visible here.
 
 #include <QByteArray>
+#include <QImage>
 
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +58,10 @@ struct FrameSlot
     int frame_height = 0;
     int overlay_ready = 0;  // under frame_lock
     int pixel_format = AV_PIX_FMT_NONE;
+    // The picture as the preview shows it, made by the decoding thread and handed to
+    // g_previewImage when the picture's turn comes; null while the window wants none.
+    QImage preview;
+    double preview_aspect = 1.0;
 };
 
 struct SubtitleSlot
@@ -193,7 +198,7 @@ struct PlayerState
     std::atomic<int> picture_shown{0};
     // Wall time the last picture was shown; refresh thread only.
     double shown_wall = 0;
-    // Whether the playback's first picture has become g_startPicture; video thread only.
+    // Whether the playback's first picture has become g_startPicture; GUI thread only.
     bool start_picture_kept = false;
     // The decoder has given out its last picture after the end of the input.
     std::atomic<int> video_drained{0};

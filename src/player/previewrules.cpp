@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "conversion/encoderoutput.h"
 #include "conversion/runprogress.h"
 
 extern "C" {
@@ -68,17 +69,19 @@ QString nextSnapshotPath(const QString& folder, const QString& ext)
     }
 }
 
-QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds)
+QString timeLabelText(bool hasRow, std::optional<int> durationSeconds, double positionSeconds)
 {
     if (!hasRow)
         return QStringLiteral("00:00:00 / 00:00:00");
-    double shown = durationSeconds > 0 ? std::min(positionSeconds, double(durationSeconds))
-                                       : positionSeconds;
+    double shown = durationSeconds ? std::min(positionSeconds, double(*durationSeconds))
+                                   : positionSeconds;
     if (std::isnan(shown))
         shown = 0;
     // Clamped, so the cast to int cannot overflow; every negative shows zero.
     const int seconds = int(std::trunc(std::clamp(shown, -1.0, double(INT_MAX))));
-    return secondsToTime(seconds) + QStringLiteral(" / ") + secondsToTime(durationSeconds);
+    const QString length = durationSeconds ? secondsToTime(*durationSeconds)
+                                           : QString::fromLatin1(encoderoutput::kUnknownDuration);
+    return secondsToTime(seconds) + QStringLiteral(" / ") + length;
 }
 
 double filePosition(double playPosition, int64_t startUs)

@@ -36,9 +36,10 @@ QRectF pictureTarget(const QSize& picture, double pixelAspect);
 QString nextSnapshotPath(const QString& folder, const QString& ext);
 
 // "position / duration" as clock texts; the position is truncated toward zero and
-// never shows more than the duration, where that is known (a raw camera stream has
-// none: it reads 00:00:00). Without a row both read 00:00:00.
-QString timeLabelText(bool hasRow, int durationSeconds, double positionSeconds);
+// never shows more than the duration, where that is known. An unknown duration (a raw
+// camera stream) reads as the list's row reads it, and the position counts on. Without
+// a row both read 00:00:00.
+QString timeLabelText(bool hasRow, std::optional<int> durationSeconds, double positionSeconds);
 
 // The position the poll shows: the player's clock less the input's start in whole
 // seconds (only when the start is at least one second). `startUs` may be unknown.

@@ -69,9 +69,16 @@ double syncedDelay(double delay, double videoMinusAudio)
     return delay;
 }
 
-bool soundPassed(double pts, double audio)
+double soundShift(double pts, double audio, double wait)
 {
-    return audio - pts >= kSoundPassedPicture && audio - pts < kNoSyncBound;
+    const double untilSound = pts - audio;
+    if (std::fabs(untilSound) >= kNoSyncBound)
+        return 0;
+    if (untilSound <= -kSoundPassedPicture)
+        return wait > 0 ? -wait : 0;
+    if (untilSound - wait >= kSoundPassedPicture)
+        return untilSound - wait;
+    return 0;
 }
 
 TickAction decideTick(double now, double target, double nextTarget, int queued,

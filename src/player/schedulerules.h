@@ -64,11 +64,15 @@ double pictureDelay(double pts, double& prevPts, double& prevDelay);
 // The delay corrected by how far the video clock is from the audio clock.
 double syncedDelay(double delay, double videoMinusAudio);
 
-// Whether a picture still waiting for its due time is due at once because the sound's
-// clock has passed its time: a jump forward in the times passes for a plausible delay
-// when the picture is queued, before the sound has come to it. A sound as far from the
-// picture as the no-sync bound is not followed.
-bool soundPassed(double pts, double audio);
+// How far to move the due time of the picture at the read index (and of those after
+// it) so that it falls due when the sound reaches its time; `wait` is how long it still
+// has until its due time (negative once due). Earlier, to now, once the sound has passed
+// it: a jump forward in the times passes for a plausible delay when the picture is
+// queued, before the sound has come to it. Later while the sound is behind the wall
+// clock's schedule of it: over a picture that stands for seconds a sound held up (a busy
+// machine, a device that runs slow) falls far behind. 0 within kSoundPassedPicture, and
+// for a sound as far from the picture as the no-sync bound, which is not followed.
+double soundShift(double pts, double audio, double wait);
 
 // What the refresh does with the picture at the read index. ShowOverdue is a late
 // picture shown because none has been seen for kLongestUnseen; it does not count as

@@ -50,7 +50,7 @@ void dropSnapshotRequest()
     g_snapshotRequested = 0;
 }
 
-void saveRequestedSnapshot()
+void saveRequestedSnapshot(const QImage& picture)
 {
     QString path;
     int format = SnapshotBmp;
@@ -63,12 +63,6 @@ void saveRequestedSnapshot()
         path = g_snapshotFilePath;
         format = s_requestFormat;
         g_snapshotRequested = 0;
-    }
-    QImage picture;
-    {
-        // A shared copy: the next update detaches, the paint does not wait for the file.
-        QMutexLocker hold(&g_previewImageLock);
-        picture = g_previewImage;
     }
     const bool saved = !picture.isNull() && writeSnapshot(picture, path, format);
     g_snapshotSaved = saved;

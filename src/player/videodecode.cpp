@@ -1,7 +1,5 @@
 #include "player/videodecode.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -95,6 +93,16 @@ bool beforeSeekLanding(const PlayerState& player, int64_t timestamp)
         return false;
     const double t = timestamp * av_q2d(player.video_av_stream.load()->time_base);
     return t < landing / double(AV_TIME_BASE) - frameDuration(player) / 2;
+}
+
+// A picture decoded when the pause came waits with it: one queued now would be shown
+// at its turn, and the paused preview would move on after the pause.
+bool waitWhilePaused(PlayerState& player)
+{
+    while (player.is_paused && !aborted(player))
+        waitForPlayerChange(player, kPausePollMs,
+                            [&player] { return !player.is_paused || aborted(player); });
+    return !aborted(player);
 }
 
 bool waitForFreeSlot(PlayerState& player)
@@ -192,19 +200,6 @@ void convertToRgb(SwsContext* scaler, const AVFrame& frame, QImage& picture)
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, lineSizes);
 }
 
-// After g_previewImage took a new picture, under its lock.
-void previewPictureWritten(PlayerState& player, double pixelAspect)
-{
-    g_previewPixelAspect = pixelAspect;
-    if (!player.start_picture_kept) {
-        // Shared, so the next picture is converted into memory of its own.
-        g_startPicture = g_previewImage;
-        g_startPixelAspect = pixelAspect;
-        player.start_picture_kept = true;
-    }
-    ++g_previewGeneration;
-}
-
 // One decoded picture into the ring.
 Step queuePicture(PlayerState& player, AVFrame& frame)
 {
@@ -238,7 +233,9 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
         return Step::Next;
     }
 
-    if (!waitForFreeSlot(player))
+    // Paused again while the ring was full: only this thread fills it, so the slot
+    // stays free meanwhile.
+    if (!waitWhilePaused(player) || !waitForFreeSlot(player) || !waitWhilePaused(player))
         return Step::End;
     FrameSlot& slot = player.frame_slots[player.frame_write];
     if (!ensureOverlay(player, slot, frame))
@@ -248,7 +245,9 @@ Step queuePicture(PlayerState& player, AVFrame& frame)
 
     SDL_LockYUVOverlay(slot.overlay);
     if (g_frameWanted == 1)
-        updatePreviewImage(player, frame);
+        updatePreviewImage(player, slot, frame);
+    else
+        slot.preview = QImage();
     const bool converted = convertIntoOverlay(player, slot, frame);
     SDL_UnlockYUVOverlay(slot.overlay);
     if (!converted) {
@@ -280,11 +279,12 @@ void computeTargetClock(PlayerState& player, FrameSlot& slot)
     slot.target_clock = player.frame_due_time;
 }
 
-void updatePreviewImage(PlayerState& player, const AVFrame& frame)
+void updatePreviewImage(PlayerState& player, FrameSlot& slot, const AVFrame& frame)
 {
     player.preview_scaler = rgbScaler(player.preview_scaler, frame);
     if (!player.preview_scaler) {
         std::fputs("Cannot initialize the conversion context!\n Can't snap picture!", stdout);
+        slot.preview = QImage();
         dropSnapshotRequest();
         return;
     }
@@ -293,22 +293,17 @@ void updatePreviewImage(PlayerState& player, const AVFrame& frame)
     const AVRational sar =
         av_guess_sample_aspect_ratio(player.format_ctx, player.video_av_stream.load(),
                                      const_cast<AVFrame*>(&frame));
-    const double pixelAspect = previewrules::uprightPixelAspect(sar.num, sar.den, turn);
+    slot.preview_aspect = previewrules::uprightPixelAspect(sar.num, sar.den, turn);
+    // The slot's memory is the picture shown two turns ago, handed back at its
+    // show; converted into it again unless the window or a snapshot still holds it.
     if (turn == 0) {
-        // Converted straight into the shown picture: a copy of a large picture
-        // costs more than the paint's short wait for the lock.
-        QMutexLocker hold(&g_previewImageLock);
-        convertToRgb(player.preview_scaler, frame, g_previewImage);
-        previewPictureWritten(player, pixelAspect);
+        convertToRgb(player.preview_scaler, frame, slot.preview);
     } else {
         thread_local QImage stored;
         convertToRgb(player.preview_scaler, frame, stored);
-        QImage upright = turnedUpright(stored, turn);
-        QMutexLocker hold(&g_previewImageLock);
-        g_previewImage = std::move(upright);
-        previewPictureWritten(player, pixelAspect);
+        slot.preview = turnedUpright(stored, turn);
     }
-    saveRequestedSnapshot();
+    saveRequestedSnapshot(slot.preview);
 }
 
 int videoDecodeThread(void* opaque)
@@ -320,9 +315,7 @@ int videoDecodeThread(void* opaque)
     AVPacket* packet = nullptr;
     bool running = true;
     while (running) {
-        while (player.is_paused && !aborted(player))
-            waitForPlayerChange(player, kPausePollMs,
-                                [&player] { return !player.is_paused || aborted(player); });
+        waitWhilePaused(player);
         if (popPacket(player.video_packets, &packet) < 0)
             break;
         if (isFlushPacket(packet)) {

@@ -10,5 +10,6 @@ int videoDecodeThread(void* player);
 
 // The wall-clock time at which the slot's picture is due; under frame_lock.
 void computeTargetClock(PlayerState& player, FrameSlot& slot);
-// The decoded picture becomes g_previewImage, then a pending snapshot is served.
-void updatePreviewImage(PlayerState& player, const AVFrame& frame);
+// The decoded picture becomes the slot's preview picture, then a pending snapshot of
+// it is served.
+void updatePreviewImage(PlayerState& player, FrameSlot& slot, const AVFrame& frame);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "editargs.h"
 #include "editdialog.h"
@@ -259,6 +260,38 @@ TEST_F(EditHelper, EachClipShowsThePictureAtTheChosenTime)
             EXPECT_FALSE(field<QLabel>(dialog, name)->pixmap().isNull()) << name;
         EXPECT_TRUE(testsupport::spinUntil(
             [&] { return !field<QLabel>(dialog, "trimEndPreview")->pixmap().isNull(); }, 20000));
+    }
+}
+
+// Camera clips joined end to end are one movie: its length is the clips' sum, a time in
+// the second clip shows that clip's picture, and the trim reaches the movie's end.
+TEST_F(EditHelper, ClipsJoinedEndToEndAreOneMovie)
+{
+    const QString movie = s_dir->filePath("joined.MTS");
+    ASSERT_TRUE(testsupport::makeJoinedClips(movie, {10, 10}));
+    FrameReader reader(movie);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_NEAR(reader.lengthSeconds(), 20, 0.3);
+    for (const auto& [t, red] : {std::pair{5.0, true}, std::pair{15.0, false}}) {
+        SCOPED_TRACE(t);
+        const QImage shown = renderFrame(reader.frameAt(t, reader.sourceSize()), 1, 0, 1);
+        ASSERT_FALSE(shown.isNull());
+        const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+        EXPECT_EQ(qRed(centre) > 150, red) << qRed(centre) << " " << qBlue(centre);
+        EXPECT_EQ(qBlue(centre) > 150, !red) << qRed(centre) << " " << qBlue(centre);
+    }
+
+    // A trim to the end of the movie, and one that ends in the second clip.
+    for (const char* end : {"-1", "17"}) {
+        SCOPED_TRACE(end);
+        EditDialog dialog(request(args(movie, {"0", "0", "0", "0", "0", "0", "0", "2", end}, "1")));
+        EXPECT_EQ(field<QLineEdit>(dialog, "trimEnd")->text(),
+                  QString(end) == "-1" ? "00:00:20" : "00:00:17");
+        const auto labels = dialog.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == "File length: 00:00:20";
+        }));
+        dialog.reject();
     }
 }
 

@@ -309,22 +309,28 @@ TEST(Sync, VideoBehindIsDueAtOnceAheadHoldsTwiceFarApartIsLeft)
         EXPECT_DOUBLE_EQ(syncedDelay(c.delay, c.diff), c.result) << c.delay << " " << c.diff;
 }
 
-// A waiting picture is due at once when the sound has passed its time (a jump forward
-// in both streams), not when the sound is only a block ahead or far off.
-TEST(Tick, AWaitTheSoundHasPassedIsCutShort)
+// The picture at the read index falls due when the sound reaches its time: at once when
+// the sound has passed it (a jump forward in both streams), later while the sound lags
+// behind the wall clock's schedule of a picture that stands for seconds; not for a sound
+// a block away or too far off to follow.
+TEST(Tick, APictureFallsDueWhenTheSoundReachesIt)
 {
     const struct
     {
-        double pts, audio;
-        bool passed;
+        double pts, audio, wait, shift;
     } cases[] = {
-        {15.0, 15.2, true},  {15.0, 24.9, true},   // the sound crossed the jump first
-        {15.0, 15.02, false},                      // one block of sound ahead
-        {15.0, 10.0, false},                       // the sound has not come to the jump
-        {15.0, 25.0, false},                       // too far apart to follow
+        {15.0, 15.2, 4.8, -4.8}, {15.0, 24.9, 5.0, -5.0},  // the sound crossed the jump first
+        {15.0, 15.2, -0.1, 0.0},                           // passed, and already due
+        {15.0, 15.02, 0.5, 0.0},                           // one block of sound ahead
+        {15.0, 10.0, 5.0, 0.0},                            // on the sound's schedule
+        {8.0, 7.0, 0.2, 0.8},                              // the sound lags: held for it
+        {8.0, 7.3, -0.1, 0.8},                             // also once due by the wall clock
+        {8.0, 7.95, 0.0, 0.0},                             // a block behind is near enough
+        {15.0, 25.0, 1.0, 0.0}, {30.0, 15.0, 0.0, 0.0},    // too far apart to follow
     };
     for (const auto& c : cases)
-        EXPECT_EQ(soundPassed(c.pts, c.audio), c.passed) << c.pts << " " << c.audio;
+        EXPECT_NEAR(soundShift(c.pts, c.audio, c.wait), c.shift, 1e-9)
+            << c.pts << " " << c.audio << " " << c.wait;
 }
 
 TEST(Tick, LatePicturesAreDroppedOnlyWithASuccessorOrPastTheGraceWhileOthersAreSeen)

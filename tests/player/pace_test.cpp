@@ -1,10 +1,13 @@
 // The preview keeps the pace of its stream, played through Play on rows added by the
 // real adding path: a raw camera stream that the player has to drop pictures of, with
 // the program held to a small share of one processor, and a camera file whose times
-// jump forward part-way, where the picture follows the sound across the jump.
+// jump forward part-way, where the picture follows the sound across the jump; and a
+// slide show, whose pictures stand for seconds each; and camera clips joined end to end,
+// which play as one movie.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QTimer>
 
@@ -16,6 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 #include "player/framescheduler.h"
@@ -155,6 +161,66 @@ private:
     qint64 m_pictureSince = 0;
     qint64 m_labelStill = 0;
     qint64 m_pictureStill = 0;
+};
+
+enum class Colour { None, Red, Blue };
+
+// The colour in the middle of the preview's picture.
+Colour previewColour()
+{
+    QMutexLocker hold(&g_previewImageLock);
+    if (g_previewImage.isNull())
+        return Colour::None;
+    const QRgb pixel = g_previewImage.pixel(g_previewImage.width() / 2, g_previewImage.height() / 2);
+    if (qRed(pixel) > 150 && qBlue(pixel) < 100)
+        return Colour::Red;
+    if (qBlue(pixel) > 150 && qRed(pixel) < 100)
+        return Colour::Blue;
+    return Colour::None;
+}
+
+// What a slide show looks like as it plays: the colour of the preview's picture and
+// the label, sampled from a timer against the sound's clock, or without sound against
+// the wall time since the first picture was shown.
+class SlideWatch
+{
+public:
+    struct Sample
+    {
+        double at;  // the playback's time the sample was taken at
+        Colour colour;
+        int label;
+    };
+
+    explicit SlideWatch(Ui::MainWindow* ui, bool followSound) : m_ui(ui), m_sound(followSound)
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { sample(); });
+        m_tick.start(kSampleMs);
+    }
+
+    const std::vector<Sample>& samples() const { return m_samples; }
+
+private:
+    static constexpr int kSampleMs = 20;
+
+    void sample()
+    {
+        const PlayerState* player = g_currentPlayer;
+        // The sound's clock counts once the sound plays.
+        if (!player || !player->input_open || !player->picture_shown || player->is_paused ||
+            (m_sound && !soundLeads(*player)))
+            return;
+        if (!m_shown.isValid())
+            m_shown.start();
+        const double at = m_sound ? audioClock(*player) : m_shown.elapsed() / 1000.0;
+        m_samples.push_back({at, previewColour(), labelSeconds(m_ui->labelTime->text())});
+    }
+
+    Ui::MainWindow* m_ui;
+    bool m_sound;
+    QTimer m_tick;
+    QElapsedTimer m_shown;
+    std::vector<Sample> m_samples;
 };
 
 class Pace : public RowPlayerSuite
@@ -328,6 +394,128 @@ TEST_F(Pace, APictureFollowsTheSoundAcrossAJumpInTheTimes)
     EXPECT_GE(soundAfter, soundBefore + kJumpSeconds + kPlayedOnSeconds) << "the sound stood";
     EXPECT_LT(watch.longestLabelStillMs(), kLongestStillMs) << "the label stood";
     EXPECT_LT(watch.longestPictureStillMs(), kLongestStillMs) << "the picture stood";
+}
+
+// A slide show: a red picture at 0 s and a blue one at 8 s, with 12 s of sound and
+// without. Each picture is shown at its own time, not when it is decoded, and the label
+// follows the sound (or without it the pictures' clock) while the first one stands.
+TEST_F(Pace, EachPictureOfASlideShowIsShownAtItsOwnTime)
+{
+    constexpr int kSeconds = 12;
+    constexpr double kSecondPicture = 8;
+    // What a busy machine may add to a picture's turn or a label's step.
+    constexpr double kLate = 1.0;
+    constexpr double kWatchedTo = 10.5;
+    // How far a sample's time may lie from the picture it saw: the timer's step.
+    constexpr double kSampled = 0.1;
+    const QStringList slides =
+        lavfi("color=red:size=320x240:rate=1", kSeconds) + lavfi(kTone, kSeconds);
+    const QStringList codecs = {
+        "-vf", QString("drawbox=c=blue:t=fill:enable='gte(t,%1)',select='eq(n\\,0)+eq(n\\,%1)+eq(n\\,%2)'")
+                   .arg(kSecondPicture)
+                   .arg(kSeconds - 1),
+        "-fps_mode", "vfr", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    const QStringList paths =
+        makeFiles({{"slides.mkv", slides + codecs},
+                   {"silent.mkv", slides + codecs + QStringList{"-an"}}});
+    ASSERT_TRUE(QFile::exists(paths[0]) && QFile::exists(paths[1]));
+
+    for (const QString& path : paths) {
+        const bool sound = path.endsWith("slides.mkv");
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        addAsCurrentRow(path);
+        SlideWatch watch(ui(), sound);
+        Steps run({
+            {"past the second picture",
+             [&] { return !watch.samples().empty() && watch.samples().back().at >= kWatchedTo; },
+             endPlayback},
+        });
+        window().on_PlayButton_clicked();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+        // The first sample of each fault, so a wrong run reads as one line each.
+        std::optional<SlideWatch::Sample> early, late, label;
+        int blue = 0;
+        for (const SlideWatch::Sample& s : watch.samples()) {
+            if (s.at < kSecondPicture - kSampled && s.colour == Colour::Blue && !early)
+                early = s;
+            if (s.at > kSecondPicture + kLate && s.colour != Colour::Blue && !late)
+                late = s;
+            if (s.at > kLate && std::abs(s.label - s.at) > kLate + 0.5 && !label)
+                label = s;
+            blue += s.colour == Colour::Blue;
+        }
+        EXPECT_FALSE(early) << "blue at " << early->at << " s";
+        EXPECT_FALSE(late) << "not blue at " << late->at << " s";
+        EXPECT_FALSE(label) << "the label read " << label->label << " s at " << label->at << " s";
+        EXPECT_GT(blue, 0) << watch.samples().size() << " samples";
+        window().on_StopButton_clicked();
+        window().clean();
+    }
+}
+
+// Camera clips joined end to end play as one movie: the label reads their summed length
+// and counts on across the join instead of starting again, and a seek into the second
+// clip lands there and shows its picture.
+TEST_F(Pace, ClipsJoinedEndToEndPlayAsOneMovie)
+{
+    constexpr double kSeekTo = 15;
+    const struct
+    {
+        const char* name;
+        QList<double> seconds;
+    } movies[] = {{"clips10-10.MTS", {10, 10}}, {"clips5-20.MTS", {5, 20}}};
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const QString path = m_files.filePath(movie.name);
+        ASSERT_TRUE(testsupport::makeJoinedClips(path, movie.seconds));
+        const int first = int(movie.seconds.front());
+        const double length = std::accumulate(movie.seconds.begin(), movie.seconds.end(), 0.0);
+        const auto label = [this] { return labelSeconds(ui()->labelTime->text()); };
+        addAsCurrentRow(path);
+        int highest = -1;
+        bool fellBack = false;
+        QString lengthText;
+        double landedAt = -1;
+        Colour landedOn = Colour::None;
+        int landedLabel = -1;
+        Steps run({
+            {"past the join",
+             [&] {
+                 const int now = label();
+                 fellBack = fellBack || now < highest - 1;
+                 highest = std::max(highest, now);
+                 return pictureShown() && now >= first + 2;
+             },
+             [&] {
+                 lengthText = ui()->labelTime->text().mid(11);
+                 window().on_horizontalSlider_sliderPressed();
+                 const int percent = int(kSeekTo / length * 100);
+                 ui()->horizontalSlider->setValue(percent);
+                 window().on_horizontalSlider_sliderMoved(percent);
+                 window().on_horizontalSlider_sliderReleased();
+             }},
+            {"landed",
+             [&] {
+                 return !g_currentPlayer->seek_pending && g_currentPlayer->picture_shown &&
+                        playPosition() >= kSeekTo && label() >= kSeekTo;
+             },
+             [&] {
+                 landedAt = playPosition();
+                 landedOn = previewColour();
+                 landedLabel = label();
+                 endPlayback();
+             }},
+        });
+        window().on_PlayButton_clicked();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return run.finished(); }, kPlayWatchdogMs));
+        EXPECT_EQ(clockSeconds(lengthText), int(length)) << lengthText.toStdString();
+        EXPECT_FALSE(fellBack) << "the label started again, highest " << highest;
+        EXPECT_LT(landedAt, kSeekTo + 2);
+        EXPECT_EQ(landedOn, Colour::Blue);
+        EXPECT_LT(landedLabel, kSeekTo + 2);
+        window().on_StopButton_clicked();
+        window().clean();
+    }
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(TimeLabel, ShowsPositionWithinTheDuration)
     const struct
     {
         bool hasRow;
-        int duration;
+        std::optional<int> duration;
         double position;
         const char* text;
     } cases[] = {
@@ -164,14 +164,16 @@ TEST(TimeLabel, ShowsPositionWithinTheDuration)
         {true, 3, -0.5, "00:00:00 / 00:00:03"},
         {true, 3, -42, "00:00:00 / 00:00:03"},
         {true, 3, std::nan(""), "00:00:00 / 00:00:03"},
-        // An unknown length (a raw camera stream) leaves the position counting.
-        {true, 0, 75.4, "00:01:15 / 00:00:00"},
-        {true, 0, -2, "00:00:00 / 00:00:00"},
-        {true, 0, std::nan(""), "00:00:00 / 00:00:00"},
+        {true, 0, 0.6, "00:00:00 / 00:00:00"},      // a clip shorter than a second
+        // An unknown length (a raw camera stream) reads as unknown, and the position
+        // counts on.
+        {true, std::nullopt, 75.4, "00:01:15 / --:--:--"},
+        {true, std::nullopt, -2, "00:00:00 / --:--:--"},
+        {true, std::nullopt, std::nan(""), "00:00:00 / --:--:--"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(previewrules::timeLabelText(c.hasRow, c.duration, c.position), c.text)
-            << c.hasRow << " " << c.duration << " " << c.position;
+            << c.hasRow << " " << c.duration.value_or(-1) << " " << c.position;
 }
 
 TEST(PositionPoll, DropsWholeStartSecondsAndScalesToTheSlider)

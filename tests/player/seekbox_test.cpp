@@ -147,6 +147,27 @@ protected:
                !ui()->StopButton->isEnabled() && !ui()->widgetTryMovie->isEnabled();
     }
 
+    // Whether the preview box showed the same picture in the last two shots, a quarter
+    // second apart: the pictures queued before a pause are shown at their turn, and the
+    // last one painted a moment later.
+    bool previewStill()
+    {
+        int changes = 0;
+        int shots = 0;
+        m_still.sample(changes, shots);
+        if (shots == 0)
+            return false;
+        m_stillShots = changes > 0 ? 1 : m_stillShots + 1;
+        return m_stillShots >= 2;
+    }
+    void resetStill()
+    {
+        m_still.reset();
+        m_stillShots = 0;
+    }
+    PictureChanges m_still;
+    int m_stillShots = 0;
+
     // The seek handle pressed, moved to percent and let go, as the slider calls its
     // slots for a drag.
     void dragHandleTo(int percent)
@@ -184,6 +205,15 @@ protected:
             letGoOfHandle();
     }
     void letGoOfHandle() { QTest::mouseRelease(ui()->horizontalSlider, Qt::LeftButton, {}, m_mouseAt); }
+    // A left click in the groove past the handle and a middle click there: a page step
+    // and a jump of the handle to the click in the usual styles.
+    void clickGroove(int percent)
+    {
+        QSlider* slider = ui()->horizontalSlider;
+        const QPoint at(slider->width() * percent / 100, slider->height() / 2);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, at);
+        QTest::mouseClick(slider, Qt::MiddleButton, {}, at);
+    }
     QPoint m_mouseAt;
 
     // Serves events until the steps are done and no preview loop runs any more.
@@ -264,8 +294,10 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
              [&] {
                  draggedOn = watch.seen();
                  window().on_PauseButton_clicked();
+                 resetStill();
              }},
-            {"paused", orBox([] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; }),
+            {"paused", orBox([&] { return playerPaused() && g_currentPlayer->frame_slot_count == 0 &&
+                                          previewStill(); }),
              [&] { watch.reset(); }},
             {"watched paused", orBox([&] { return watch.elapsedMs() >= kWatchMs; }),
              [&] {
@@ -354,8 +386,8 @@ TEST_F(SeekBox, ARawCameraStreamPlaysStopsAndPlaysAgainWithoutABox)
 }
 
 // A raw stream has no length to place the handle in: the handle stays at the start
-// while the mouse drags it, held or let go, and the preview goes on as it was,
-// playing, paused or stopped.
+// while the mouse drags it, held or let go, or clicks in its groove, and the preview
+// goes on as it was, playing, paused or stopped. The label reads the length as unknown.
 TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
 {
     constexpr int kDragPercent = 60;
@@ -370,6 +402,8 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
     double atDrag = 0;
     bool pausedLook = false;
     bool stayedStopped = false;
+    QString playingLabel;
+    QString stoppedLabel;
     const auto watched = [&watch] { return watch.elapsedMs() >= kWatchMs; };
     Steps run({
         {"playing",
@@ -386,16 +420,23 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
          [&] {
              held = watch.seen();
              letGoOfHandle();
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"let go", watched,
          [&] {
              dropped = watch.seen();
+             playingLabel = ui()->labelTime->text();
              window().on_PauseButton_clicked();
+             resetStill();
          }},
-        {"paused", [] { return playerPaused() && g_currentPlayer->frame_slot_count == 0; },
+        {"paused",
+         [&] {
+             return playerPaused() && g_currentPlayer->frame_slot_count == 0 && previewStill();
+         },
          [&] {
              mouseDragHandle(kDragPercent);
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"dragged paused", watched,
@@ -411,11 +452,13 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
          },
          [&] {
              mouseDragHandle(kDragPercent);
+             clickGroove(kDragPercent);
              watch.reset();
          }},
         {"dragged stopped", watched,
          [&] {
              stoppedDrag = watch.seen();
+             stoppedLabel = ui()->labelTime->text();
              stayedStopped = playerPaused() && stoppedLook();
              endPlayback();
          }},
@@ -443,6 +486,8 @@ TEST_F(SeekBox, TheHandleOfAStreamWithoutALengthStaysWhereThePreviewShowsIt)
     EXPECT_EQ(stoppedDrag.pictureChanges, 0);
     EXPECT_EQ(stoppedDrag.highestLabel, 0);
     EXPECT_TRUE(stayedStopped);
+    EXPECT_TRUE(playingLabel.endsWith(" / --:--:--")) << playingLabel.toStdString();
+    EXPECT_EQ(stoppedLabel, "00:00:00 / --:--:--");
 }
 
 // The box of a seek the input refuses, come while a dialog already stands over the

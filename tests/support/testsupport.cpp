@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -299,6 +300,34 @@ bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(2);
     }
     return pred();
+}
+
+bool makeJoinedClips(const QString& path, const QList<double>& seconds)
+{
+    constexpr int kColours = int(std::size(kJoinedClipColours));
+    if (seconds.size() > kColours)
+        return false;
+    QFile joined(path);
+    if (!joined.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < seconds.size(); ++i) {
+        const QString part = path + QString(".part%1.ts").arg(i);
+        const QString duration = QString("duration=%1").arg(seconds[i]);
+        const int made = runCommand(
+            "ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             QString("color=c=%1:size=160x120:rate=25:").arg(kJoinedClipColours[i]) + duration,
+             "-f", "lavfi", "-i",
+             QString("sine=frequency=%1:sample_rate=48000:").arg(300 + 100 * i) + duration,
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a",
+             "ac3", "-f", "mpegts", part});
+        QFile file(part);
+        if (made != 0 || !file.open(QIODevice::ReadOnly))
+            return false;
+        joined.write(file.readAll());
+        file.remove();
+    }
+    return joined.error() == QFileDevice::NoError;
 }
 
 bool tagRotation(const QString& clip, const QString& tagged, int rotateTag)

@@ -112,6 +112,11 @@ enum class Clip {
 inline constexpr int kBorderPixels = 16;
 // Writes the clip to path; seconds is the length of real media clips.
 bool makeClip(Clip kind, const QString& path, double seconds = 2.0);
+// Camera clips of the given lengths joined end to end into path, as cat joins them: each
+// a transport stream of H.264 and AC-3 whose times start again, clip i in
+// kJoinedClipColours[i] with a tone of its own.
+inline const char* const kJoinedClipColours[] = {"red", "blue", "green", "yellow"};
+bool makeJoinedClips(const QString& path, const QList<double>& seconds);
 // A copy of a clip whose picture carries a phone's turn, as ffmpeg's "rotate" tag sets it.
 bool tagRotation(const QString& clip, const QString& tagged, int rotateTag);
 // The picture of a media file at second t as ffmpeg decodes it from the file's start, in

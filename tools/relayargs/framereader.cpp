@@ -1,6 +1,7 @@
 #include "framereader.h"
 
 #include "platform/displayrotation.h"
+#include "platform/movieinput.h"
 #include "player/streamrotation.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ PreviewFrame turned(const PreviewFrame& stored, int clockwise)
 FrameReader::FrameReader(const QString& path)
 {
     const QByteArray file = path.toLocal8Bit();
-    if (avformat_open_input(&m_format, file.constData(), nullptr, nullptr) < 0) {
+    // Camera clips joined end to end are one movie, as the preview and the job read them.
+    if (movieinput::open(&m_format, file.toStdString()) < 0) {
         m_format = nullptr;
         return;
     }
