@@ -116,6 +116,8 @@ struct Job
 
 int main(int argc, char** argv)
 {
+    // Each job's figures show as they come, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string stage = ZELMO_STAGE_DIR;
     const int pairs = bench::pairsFrom(argc, argv, kPairs);
     char folder[] = "/tmp/encwork-bench-XXXXXX";
