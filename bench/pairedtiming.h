@@ -72,9 +72,9 @@ inline void printFigures(const char* job, const char* oursName, const char* peer
 }
 
 // The number of pairs from the first argument, at least 5.
-inline int pairsFrom(int argc, char** argv)
+inline int pairsFrom(int argc, char** argv, int fallback = kDefaultPairs)
 {
-    const int asked = argc > 1 ? std::atoi(argv[1]) : kDefaultPairs;
+    const int asked = argc > 1 ? std::atoi(argv[1]) : fallback;
     return std::max(5, asked);
 }
 

@@ -7,6 +7,7 @@
 // clips pays it once per clip. For a 5-minute camera stream a song taken from 10 s to its
 // end, where the checks must not read the stream beside ffmpeg.
 // Prints figures; never fails on them. Usage: encwork_bench [pairs]
+// The load average is printed before and after each job: a busy machine widens the spread.
 #include "jobplan.h"
 #include "pairedtiming.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,11 +25,36 @@
 
 namespace {
 
+// Enough pairs that one slow moment of a shared machine moves the median little.
+constexpr int kPairs = 11;
+
 struct Cost
 {
     double wall = 0.0;
-    double processor = 0.0;  // user and system time of the process and its children
+    double user = 0.0;  // of the process and its children
+    double system = 0.0;
+    double processor() const { return user + system; }
 };
+
+// The times of one side's timed runs.
+struct Side
+{
+    std::vector<double> wall, user, system;
+    void add(const Cost& cost)
+    {
+        wall.push_back(cost.wall);
+        user.push_back(cost.user);
+        system.push_back(cost.system);
+    }
+};
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 Cost runCost(const std::vector<std::string>& argv)
 {
@@ -52,7 +79,8 @@ Cost runCost(const std::vector<std::string>& argv)
     Cost cost;
     cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    cost.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.user = seconds(usage.ru_utime);
+    cost.system = seconds(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
         std::exit(1);
@@ -60,12 +88,17 @@ Cost runCost(const std::vector<std::string>& argv)
     return cost;
 }
 
-// The wall times of the timed runs, the warm-up left out, as pairs of ours and the peer's.
-void printWallRatios(const std::vector<double>& ours, const std::vector<double>& peer)
+// The timed runs, the warm-up left out: user and system time of each side, and the wall
+// time ratio of the pairs.
+void printSides(const Side& ours, const Side& peer)
 {
+    const auto timed = [](const std::vector<double>& all) { return std::vector<double>(all.begin() + 1, all.end()); };
+    std::printf("  user / system, medians: encwork %.3f / %.3f s, ffmpeg %.3f / %.3f s\n",
+                bench::median(timed(ours.user)), bench::median(timed(ours.system)), bench::median(timed(peer.user)),
+                bench::median(timed(peer.system)));
     std::vector<double> ratios;
-    for (size_t i = 1; i < ours.size() && i < peer.size(); ++i)
-        ratios.push_back(ours[i] / peer[i]);
+    for (size_t i = 1; i < ours.wall.size() && i < peer.wall.size(); ++i)
+        ratios.push_back(ours.wall[i] / peer.wall[i]);
     if (ratios.empty())
         return;
     std::printf("  wall time ratio, median of pairs: %.4f  (min %.4f, max %.4f)\n", bench::median(ratios),
@@ -83,8 +116,10 @@ struct Job
 
 int main(int argc, char** argv)
 {
+    // Each job's figures show as they come, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string stage = ZELMO_STAGE_DIR;
-    const int pairs = bench::pairsFrom(argc, argv);
+    const int pairs = bench::pairsFrom(argc, argv, kPairs);
     char folder[] = "/tmp/encwork-bench-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -111,7 +146,7 @@ int main(int argc, char** argv)
         return 1;
 
     const Job jobs[] = {
-        {"3 s 320x240 clip, General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.10",
+        {"3 s 320x240 clip, General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.05",
          {"-i", shortClip, "-y", "-s", "640x480", "-b", "1500K", "-r", "25", "-vcodec", "mpeg4",
           "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/short.avi"}},
         {"General Video, AVI (MPEG-4 + MP3), 640x480", "<= 1.02",
@@ -121,7 +156,7 @@ int main(int argc, char** argv)
          {"-i", clip, "-y", "-s", "1280x720", "-b", "1500K", "-r", "25", "-vcodec", "libx264",
           "-fpre", "x264/libx264-veryfast.ffpreset", "-threads", "0", "-acodec", "libfaac",
           "-ar", "44100", "-ab", "128K", "-ac", "2", dir + "/out.mp4"}},
-        {"5 min 1280x720 camera stream from 10 s to its end, MP3 (sound only)", "<= 1.15",
+        {"5 min 1280x720 camera stream from 10 s to its end, MP3 (sound only)", "<= 1.05",
          {"-ss", "10", "-i", camera, "-y", "-vn", "-acodec", "libmp3lame", "-ar", "44100", "-ab", "128K", "-ac", "2",
           dir + "/song.mp3"}},
     };
@@ -137,16 +172,18 @@ int main(int argc, char** argv)
         wrapped.insert(wrapped.end(), job.classic.begin(), job.classic.end());
         std::vector<std::string> plain = {"ffmpeg"};
         plain.insert(plain.end(), plan.ffmpegArgs.begin(), plan.ffmpegArgs.end());
-        std::vector<double> oursWall, peerWall;
-        const auto timed = [](const std::vector<std::string>& argv, std::vector<double>& walls) {
+        Side ours, peer;
+        const auto timed = [](const std::vector<std::string>& argv, Side& side) {
             const Cost cost = runCost(argv);
-            walls.push_back(cost.wall);
-            return cost.processor;
+            side.add(cost);
+            return cost.processor();
         };
-        const bench::PairedFigures figures = bench::timePairs(
-            pairs, [&] { return timed(wrapped, oursWall); }, [&] { return timed(plain, peerWall); });
+        const std::string loadBefore = loadAverage();
+        const bench::PairedFigures figures =
+            bench::timePairs(pairs, [&] { return timed(wrapped, ours); }, [&] { return timed(plain, peer); });
         bench::printFigures(job.title, "encwork job:", "plain ffmpeg:", figures, job.target);
-        printWallRatios(oursWall, peerWall);
+        printSides(ours, peer);
+        std::printf("  load average before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
     }
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

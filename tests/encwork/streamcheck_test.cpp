@@ -390,6 +390,12 @@ TEST(PictureStart, AnMpegStreamsLatePictureIsFoundWithinItsStart)
             EXPECT_NEAR(start, c.start, 0.5);
         EXPECT_EQ(encwork::isMpegStream(c.path.toStdString()), std::string(c.name) != "Matroska");
     }
+    // A sound-only trim asks whether the picture starts after the trim's start: the stream's
+    // own word answers where its picture starts well before, and libav reads the rest.
+    const std::string late25 = cases[0].path.toStdString();
+    EXPECT_TRUE(encwork::pictureStartsAfter(late25, 24.5));
+    EXPECT_FALSE(encwork::pictureStartsAfter(late25, 27.0));
+    EXPECT_TRUE(encwork::pictureStartsAfter(cases[3].path.toStdString(), 60.0));
 }
 
 // A packet that ends where a trim starts holds nothing of it, also when its end comes a

@@ -1,5 +1,6 @@
 #include "streamcheck.h"
 
+#include "containerlook.h"
 #include "jobplan.h"
 #include "libav.h"
 #include "probetext.h"
@@ -22,6 +23,9 @@ namespace {
 // A seek that lands this little after the span's start passed over nothing of it: time
 // stamps come rounded.
 constexpr double kLandingSlack = 0.001;
+// Our own look at an MPEG stream counts from its first time, libav from its start: a picture
+// that starts this much before a time starts before it by either count.
+constexpr double kClearlyBefore = 1.0;
 
 // The stream a packet belongs to; null for an index the file does not declare.
 const AVStream* streamOf(const AVFormatContext* context, const AVPacket& packet)
@@ -226,6 +230,11 @@ bool pictureStartsAfter(const std::string& media, double seconds,
                         const std::function<double(const std::string& media, double from)>& pictureStart)
 {
     if (!isRegularFile(media))
+        return false;
+    // A camera's stream starts its picture at once: read without libav, whose loading and
+    // first look cost a long sound-only job more than the rest of its checks.
+    const double mpegStart = mpegPictureStart(media);
+    if (mpegStart >= 0.0 && mpegStart + kClearlyBefore <= seconds)
         return false;
     const Libav* av = libav();
     if (!av && pictureStart)
