@@ -902,6 +902,45 @@ TEST_F(EncworkJobs, CameraClipsJoinedEndToEndConvertAsOneMovie)
     }
 }
 
+// A seek into a program stream lands inside a sound frame, which fails to decode: in joined
+// VOBs that is no damage of the source, and a trim says none.
+TEST_F(EncworkJobs, ATrimOfJoinedProgramStreamsFindsNoDamage)
+{
+    QTemporaryDir folder;
+    QByteArray joined;
+    for (const char* colour : {"red", "blue"}) {
+        const QString part = folder.filePath(QString(colour) + ".vob");
+        ASSERT_EQ(testsupport::runCommand("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QString("color=c=%1:size=160x120:rate=25:duration=12").arg(colour), "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob",
+                  part}), 0);
+        QFile file(part);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        joined += file.readAll();
+    }
+    const QString source = folder.filePath("joined.vob");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(joined) == joined.size());
+    file.close();
+    const struct
+    {
+        QStringList trim;
+        QStringList options;
+        QString extension;
+    } jobs[] = {
+        {{"-ss", "6", "-t", "4"}, {"-vcodec", "mpeg4", "-acodec", "libmp3lame"}, "avi"},
+        {{"-ss", "9", "-t", "2"}, {"-vn", "-acodec", "libmp3lame"}, "mp3"},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.trim.join(' ').toStdString());
+        const QString out = folder.filePath("trimmed." + job.extension);
+        const EncworkRun run = runEncwork(job.trim + QStringList{"-i", source, "-y"} + job.options + QStringList{out});
+        EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+        EXPECT_FALSE(run.stderrAll().contains("encwork: note:")) << run.stderrAll().toStdString();
+        EXPECT_NEAR(soundSeconds(out), job.trim[3].toDouble(), 0.1);
+    }
+}
+
 // The length of clips joined end to end is their sum, as the list and the editor read it.
 TEST_F(EncworkJobs, TheProbeTellsTheLengthOfJoinedClips)
 {

@@ -443,6 +443,39 @@ TEST_F(EncworkVerdicts, APipeTrimmedKeepsOnlyItsSpan)
     }
 }
 
+// A raw H.264 stream carries no times: a seek in it fails and ffmpeg keeps nothing, so a trim
+// reads it from its start. A raw MPEG-2 stream, whose times ffmpeg reads, trims alike.
+TEST_F(EncworkVerdicts, ARawPictureStreamTrimmedKeepsItsSpan)
+{
+    const QString h264 = path("raw.h264");
+    ASSERT_TRUE(ffmpeg(picture(5) + QStringList{"-c:v", "libx264", "-f", "h264"}, h264));
+    const QString mpeg2 = path("raw.m2v");
+    ASSERT_TRUE(ffmpeg(picture(5) + QStringList{"-c:v", "mpeg2video"}, mpeg2));
+    const struct
+    {
+        QString source;
+        QStringList span;
+        double seconds;  // negative: the job fails
+    } cases[] = {
+        {h264, {"-ss", "1", "-t", "2"}, 2.0}, {h264, {"-ss", "3"}, 2.0},  {h264, {"-ss", "9", "-t", "2"}, -1.0},
+        {mpeg2, {"-ss", "1", "-t", "2"}, 2.0}, {mpeg2, {"-ss", "3"}, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QFileInfo(c.source).fileName() + " " + c.span.join(' ')).toStdString());
+        QTemporaryDir folder;
+        const QString out = folder.filePath("trimmed.avi");
+        const EncworkRun run = runEncwork(c.span + QStringList{"-i", c.source, "-y", "-vcodec", "mpeg4", "-acodec",
+                                                               "libmp3lame", out});
+        if (c.seconds >= 0.0) {
+            EXPECT_EQ(run.exitCode, 0) << run.stderrAll().toStdString();
+            EXPECT_NEAR(testsupport::streamSeconds(out, "v:0"), c.seconds, 0.1);
+        } else {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        }
+    }
+}
+
 // Damage that cost more than a quarter of a stream's pictures within the part the job
 // converts is an error that leaves no file; damage that ffmpeg skips with a complete file
 // left is a success that tells what was lost, and damage before a trim's start is none of the

@@ -72,6 +72,7 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
     const double lead = seekLead(text.format);
     double found = -1.0;
     bool anyBefore = false;
+    bool anyTimed = false;
     for (const ProbeSection& packet : text.packets) {
         // A stream that starts just before the time stamps wrap has its first stamps, and its
         // start, below zero: they count like any other.
@@ -80,6 +81,7 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
         if (!std::isnan(pts) && pts - start > at + kStampSlack)
             continue;
         anyBefore = true;
+        anyTimed = anyTimed || !std::isnan(pts);
         if (std::isnan(pts) || probeValue(packet, "flags").find('K') == std::string::npos)
             continue;
         // Packets come in file order; the last key frame before the time wins.
@@ -90,6 +92,10 @@ double seekBeforeKeyFrame(const std::string& listing, double at)
         return at;
     if (found < 0.0 && !anyBefore)
         return kPictureStartsLater;
+    // A raw stream carries no times to seek by: ffmpeg's seek fails and it keeps nothing, so
+    // it is read from its start and the span cut from the decoded pictures.
+    if (found < 0.0 && !anyTimed)
+        return 0.0;
     return found;
 }
 

@@ -80,7 +80,9 @@ bool libavSpanDamage(const Libav& av, const Source& source, Span span, StreamDam
             while (av.receiveFrame(decoder, frame) >= 0)
                 decoded += within(frame->best_effort_timestamp);
         };
-        if (span.start > 0.0)
+        // A seek in a movie lands inside its clip's packets, whose pieces then fail to decode
+        // within the span: a movie is read from its start, as its listing is.
+        if (span.start > 0.0 && listingSeeks(source))
             av.seekFrame(context, count.stream, int64_t((fileStart + span.start) / base), AVSEEK_FLAG_BACKWARD);
         while (av.readFrame(context, packet) >= 0) {
             if (packet->stream_index != count.stream) {
