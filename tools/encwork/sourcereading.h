@@ -37,12 +37,12 @@ Args inputArgs(const Source& source);
 // range that overflows there): its listings read a movie from its start.
 bool listingSeeks(const Source& source);
 
-// Where a job seeks in a movie to reach seconds: the clip that holds them, alone, is asked
-// by seekIn (a seek in that clip's own seconds); its answer moved to the movie's time line.
-// Negative answers pass unchanged.
 // ffprobe's listing of a movie's format told as the file's own: its container and size.
 std::string asFileListing(const std::string& listing, const Source& movie);
 
+// Where a job seeks in a movie to reach seconds: the clip that holds them, alone, is asked
+// by seekIn (a seek in that clip's own seconds); its answer moved to the movie's time line.
+// Negative answers pass unchanged.
 double seekInMovie(const Source& movie, double seconds,
                    const std::function<double(const Source& clip, double seconds)>& seekIn);
 
